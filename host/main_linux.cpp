@@ -1,0 +1,7 @@
+// The Linux host: hands the process to the launcher library, which owns the window.
+#include "core/startup.h"
+
+int main(int argc, char** argv)
+{
+    return cvn::runLauncher(argc, argv);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Build settings that the player never sees. The two base addresses are compiled in
+// scrambled and unscrambled once on first use. Development builds (CVN_DEV_OVERRIDES)
+// also take CVN_* environment variables, which the tests, scripts and demo use.
+
+#include <string>
+
+namespace cvn {
+
+inline constexpr const char* kLauncherVersion = "1.0.15";
+
+struct BuildSettings {
+    std::string serviceBase;      // no trailing slash
+    std::string downloadBase;     // no trailing slash
+    std::string publicKey;        // base64 Ed25519 key for manifests and launcher offers
+    std::string probeHost;        // connectivity probe
+    std::string caFile;           // extra trusted CA certificates (PEM); empty: system store only
+    std::string vaultDir;         // file-backed credential vault (tests, demo); empty: system vault
+    std::string registrationUrl;
+    std::string communityUrl;
+    std::string websiteUrl;
+    std::string installerPage;    // without scheme
+};
+
+// The settings in force, computed once.
+const BuildSettings& buildSettings();
+
+// The value of a CVN_* environment variable in development builds; empty otherwise.
+std::string developmentOverride(const char* name);
+
+} // namespace cvn

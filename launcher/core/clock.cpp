@@ -1,0 +1,89 @@
+#include "core/clock.h"
+
+#include <QTimer>
+#include <QPointer>
+
+namespace cvn {
+
+TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept
+{
+    if (this != &other) {
+        cancel();
+        m_impl = std::move(other.m_impl);
+    }
+    return *this;
+}
+
+void TimerHandle::cancel()
+{
+    if (m_impl) {
+        m_impl->cancel();
+        m_impl.reset();
+    }
+}
+
+namespace {
+
+class QtTimerImpl final : public TimerHandle::Impl {
+public:
+    QtTimerImpl(Millis interval, bool repeat, std::function<void()> fire)
+        : m_timer(new QTimer)
+    {
+        m_timer->setTimerType(Qt::PreciseTimer);
+        m_timer->setSingleShot(!repeat);
+        m_timer->setInterval(static_cast<int>(interval.count()));
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, std::move(fire));
+        m_timer->start();
+    }
+    ~QtTimerImpl() override { cancel(); }
+
+    void cancel() override
+    {
+        if (m_timer) {
+            m_timer->stop();
+            // The handle may be dropped from inside the timer's own timeout call.
+            m_timer->deleteLater();
+            m_timer.clear();
+        }
+    }
+    bool active() const override { return m_timer && m_timer->isActive(); }
+
+private:
+    QPointer<QTimer> m_timer;
+};
+
+class SystemClock final : public Clock {
+public:
+    WallTime now() const override { return std::chrono::system_clock::now(); }
+    MonoTime monotonicNow() const override { return std::chrono::steady_clock::now(); }
+    TimerHandle singleShot(Millis delay, std::function<void()> fire) override
+    {
+        return TimerHandle(std::make_unique<QtTimerImpl>(delay, false, std::move(fire)));
+    }
+    TimerHandle periodic(Millis period, std::function<void()> fire) override
+    {
+        return TimerHandle(std::make_unique<QtTimerImpl>(period, true, std::move(fire)));
+    }
+};
+
+SystemClock g_systemClock;
+Clock* g_clock = &g_systemClock;
+
+} // namespace
+
+Clock& clock() { return *g_clock; }
+
+ScopedClock::ScopedClock(Clock& clock) : m_previous(g_clock) { g_clock = &clock; }
+ScopedClock::~ScopedClock() { g_clock = m_previous; }
+
+void SleepAwaiter::await_suspend(std::coroutine_handle<> waiting)
+{
+    m_timer = clock().singleShot(m_delay, [waiting] { waiting.resume(); });
+}
+
+std::int64_t wholeSecondsBetween(WallTime earlier, WallTime later)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(later - earlier).count();
+}
+
+} // namespace cvn

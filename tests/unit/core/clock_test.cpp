@@ -1,0 +1,95 @@
+#include "core/clock.h"
+#include "core/manual_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace cvn {
+namespace {
+
+TEST(ManualClock, FiresTimersInDueOrderThenStartOrder)
+{
+    ManualClock manual;
+    std::vector<std::string> fired;
+    auto late = manual.singleShot(3s, [&] { fired.push_back("late"); });
+    auto first = manual.singleShot(1s, [&] { fired.push_back("first"); });
+    auto tieA = manual.singleShot(2s, [&] { fired.push_back("tieA"); });
+    auto tieB = manual.singleShot(2s, [&] { fired.push_back("tieB"); });
+    manual.advance(2999ms);
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "tieA", "tieB"}));
+    manual.advance(1ms);
+    EXPECT_EQ(fired.back(), "late");
+    EXPECT_FALSE(late.active());
+}
+
+TEST(ManualClock, PeriodicRepeatsUntilCancelledFromItsOwnCallback)
+{
+    ManualClock manual;
+    int ticks = 0;
+    TimerHandle periodic;
+    periodic = manual.periodic(5s, [&] {
+        if (++ticks == 3)
+            periodic.cancel();
+    });
+    manual.advance(60s);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(manual.pendingTimers(), 0u);
+}
+
+TEST(ManualClock, DroppingTheHandleCancelsAndTimeStillMoves)
+{
+    ManualClock manual;
+    bool fired = false;
+    const WallTime before = manual.now();
+    { auto timer = manual.singleShot(1s, [&] { fired = true; }); }
+    manual.advance(10s);
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(manual.now() - before, 10s);
+}
+
+TEST(ManualClock, TimerStartedInsideACallbackFiresInTheSameAdvanceWhenDue)
+{
+    ManualClock manual;
+    std::vector<Millis> moments;
+    const MonoTime zero = manual.monotonicNow();
+    TimerHandle second;
+    auto first = manual.singleShot(1s, [&] {
+        moments.push_back(std::chrono::duration_cast<Millis>(manual.monotonicNow() - zero));
+        second = manual.singleShot(2s, [&] {
+            moments.push_back(std::chrono::duration_cast<Millis>(manual.monotonicNow() - zero));
+        });
+    });
+    manual.advance(5s);
+    EXPECT_EQ(moments, (std::vector<Millis>{1000ms, 3000ms}));
+}
+
+QCoro::Task<void> sleepTwice(std::vector<int>& steps)
+{
+    steps.push_back(1);
+    co_await sleepFor(30s);
+    steps.push_back(2);
+    co_await sleepFor(300s);
+    steps.push_back(3);
+}
+
+TEST(SleepFor, ResumesOnlyWhenTheInstalledClockPassesTheDelay)
+{
+    ManualClock manual;
+    ScopedClock use(manual);
+    std::vector<int> steps;
+    auto task = sleepTwice(steps);
+    EXPECT_EQ(steps, (std::vector<int>{1}));
+    manual.advance(29s);
+    EXPECT_EQ(steps.size(), 1u);
+    manual.advance(1s);
+    EXPECT_EQ(steps.size(), 2u);
+    manual.advance(300s);
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3}));
+}
+
+} // namespace
+} // namespace cvn
