@@ -31,4 +31,22 @@ std::string localIsoTimestamp(std::chrono::system_clock::time_point moment)
     return out;
 }
 
+std::string logFileTimestamp(std::chrono::system_clock::time_point moment)
+{
+    const std::tm local = localCalendar(moment);
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(moment.time_since_epoch()).count() % 1000000;
+    if (micros < 0)
+        micros += 1000000;
+    char out[48];
+    const int length = std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", local.tm_year + 1900,
+                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                     static_cast<int>(micros / 1000));
+    std::string stamp(out, static_cast<std::size_t>(length));
+    if (micros % 1000 != 0) {
+        std::snprintf(out, sizeof out, "%03d", static_cast<int>(micros % 1000));
+        stamp += out;
+    }
+    return stamp;
+}
+
 } // namespace cvn

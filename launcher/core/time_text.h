@@ -14,4 +14,10 @@ std::tm localCalendar(std::chrono::system_clock::time_point moment);
 // "2026-12-16T05:18:09.120+01:00".
 std::string localIsoTimestamp(std::chrono::system_clock::time_point moment);
 
+// The stamp of the launcher's own log files (catalogue.log, download_errors.log):
+// ISO 8601 local time with milliseconds and no offset, followed by three more digits
+// only when the moment has a sub-millisecond part, e.g. "2024-05-01T13:45:10.123" or
+// "2024-05-01T13:45:10.123456".
+std::string logFileTimestamp(std::chrono::system_clock::time_point moment);
+
 } // namespace cvn
