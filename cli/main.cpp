@@ -1,14 +1,48 @@
+// cvn: the launcher's command-line face. It runs the same core as the window
+// (settings, controller, later sign-in and installs) without an interface.
+#include "cli/commands.h"
+
 #include "core/build_settings.h"
+#include "core/debug_log.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void printUsage(std::FILE* out)
+{
+    std::fprintf(out,
+                 "usage: cvn --version\n"
+                 "       cvn settings\n"
+                 "       cvn settings set NAME VALUE\n");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    cvn::installStartupDebugSink();
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        printUsage(stderr);
+        return cvn::cli::kUsageError;
+    }
+    if (args[0] == "--version") {
         std::printf("cvn %s\n", cvn::kLauncherVersion);
         return 0;
     }
-    std::fprintf(stderr, "usage: cvn --version\n");
-    return 2;
+    if (args[0] == "--help" || args[0] == "-h") {
+        printUsage(stdout);
+        return 0;
+    }
+    if (args[0] == "settings")
+        return cvn::cli::settingsCommand({args.begin() + 1, args.end()});
+    std::fprintf(stderr, "cvn: unknown command \"%s\"\n", args[0].c_str());
+    printUsage(stderr);
+    return cvn::cli::kUsageError;
 }

@@ -1,24 +1,95 @@
 #include "core/startup.h"
 
+#include "core/build_settings.h"
 #include "core/debug_log.h"
+#include "core/host_resolver.h"
+#include "core/launcher_core.h"
+#include "core/single_instance.h"
+#include "core/window_manager.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickWindow>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
 namespace cvn {
+namespace {
+
+// Everything start-up creates; lives until the process ends.
+struct RunningLauncher {
+    SingleInstance instance;
+    QQmlApplicationEngine engine;
+    std::unique_ptr<QuickWindowManager> window;
+    std::unique_ptr<LauncherCore> core;
+    SystemHostResolver resolver;
+    std::unique_ptr<WindowEventListener> windowEvents;
+};
+
+QCoro::Task<void> startUp(RunningLauncher& launcher)
+{
+    WindowManager& window = *launcher.window;
+    co_await prepareMainWindow(window);
+
+    launcher.core = std::make_unique<LauncherCore>(); // install store, then the controller with its settings
+    LauncherController& controller = launcher.core->controller();
+
+    controller.startConnectivityWatch(launcher.resolver, buildSettings().probeHost);
+
+    // The logon entry follows the loaded setting; later changes re-sync it through
+    // the controller's settings hook that LauncherCore installed.
+    launcher.core->autostart().request(controller.settings.startWithWindows);
+    co_await launcher.core->autostart().settled();
+
+    launcher.windowEvents = std::make_unique<WindowEventListener>(controller, window);
+    window.setPreventClose(true);
+    window.setListener(launcher.windowEvents.get());
+
+    controller.hooks.minimizeWindow = [&window] { window.minimize(); };
+
+    launcher.instance.listenForWake([&window] {
+        debugOutput("single-instance: woken by another copy");
+        showMainWindow(window);
+    });
+
+    controller.hooks.bootLoad = [&controller] { return controller.bootLoad(); };
+
+    launcher.engine.rootContext()->setContextProperty(QStringLiteral("controller"), &controller);
+    launcher.window->window()->setProperty("started", true);
+    debugOutput("startup: interface started");
+}
+
+} // namespace
 
 int runLauncher(int argc, char** argv)
 {
     installStartupDebugSink();
     QGuiApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Cvn/Launcher/ui/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    // Errors while building or drawing the interface go to the console (Qt's default
+    // message handler); nothing here stops the process for them.
+
+    auto launcher = std::make_unique<RunningLauncher>();
+    if (launcher->instance.claim() == SingleInstance::Claim::AnotherIsRunning)
+        return 0;
+
+    launcher->engine.load(QUrl(QStringLiteral("qrc:/Cvn/Launcher/ui/qml/Main.qml")));
+    auto* quickWindow = launcher->engine.rootObjects().isEmpty()
+                            ? nullptr
+                            : qobject_cast<QQuickWindow*>(launcher->engine.rootObjects().first());
+    if (!quickWindow) {
+        std::fprintf(stderr, "The launcher window could not be created.\n");
         return 1;
-    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
-        window->show();
-    return app.exec();
+    }
+    launcher->window = std::make_unique<QuickWindowManager>(quickWindow);
+
+    (void)startUp(*launcher); // event-driven from here on
+    const int code = app.exec();
+    // The window is gone; end without unwinding the controller's pending work.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace cvn

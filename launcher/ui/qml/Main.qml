@@ -1,25 +1,20 @@
 import QtQuick
 import QtQuick.Window
 
-// The application root: one window; routes come with the screens.
+// The one window. It stays empty until start-up has prepared everything and sets
+// `started`; then the interface is loaded into it.
 Window {
     id: root
     objectName: "mainWindow"
-    title: "Halvora Games"
     color: "#161618"
-    width: 1440
-    height: 900
-    minimumWidth: 1440
-    maximumWidth: 1440
-    minimumHeight: 900
-    maximumHeight: 900
-    flags: Qt.Window | Qt.FramelessWindowHint
     visible: false
 
-    property string route: "/sign-in"
+    property bool started: false
 
-    SignInPlaceholder {
+    Loader {
+        objectName: "interfaceLoader"
         anchors.fill: parent
-        visible: root.route === "/sign-in"
+        active: root.started
+        source: "AppRoot.qml"
     }
 }

@@ -1,0 +1,31 @@
+#pragma once
+// The launcher's core as both faces use it: the graphical launcher and the `cvn`
+// command line build the same install store and controller from the data folder and
+// wire the hooks that need no window (the logon entry follows the setting). The
+// graphical start-up adds the window, the single-instance listener and the interface.
+
+#include "core/autostart_sync.h"
+#include "core/launcher_controller.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace cvn {
+
+class LauncherCore {
+public:
+    LauncherCore();
+    ~LauncherCore();
+
+    LauncherController& controller() { return *m_controller; }
+    AutostartSync& autostart() { return m_autostart; }
+    const std::optional<std::filesystem::path>& dataFolder() const { return m_dataFolder; }
+
+private:
+    std::optional<std::filesystem::path> m_dataFolder;
+    AutostartSync m_autostart;
+    std::unique_ptr<LauncherController> m_controller;
+};
+
+} // namespace cvn
