@@ -7,8 +7,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstddef>
 #include <optional>
-#include <utility>
 
 namespace cvn::platform {
 namespace {
@@ -57,7 +57,7 @@ public:
     LPPROC_THREAD_ATTRIBUTE_LIST get() const { return m_list; }
 
 private:
-    std::string m_storage;
+    std::vector<std::byte> m_storage; // heap memory: aligned for any object
     LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
 };
 
