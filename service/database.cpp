@@ -1,0 +1,138 @@
+#include "service/database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+namespace cvn::service {
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what)
+{
+    throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+} // namespace
+
+Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db)
+{
+    if (sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK)
+        fail(db, "prepare");
+}
+
+Statement::~Statement() { sqlite3_finalize(m_statement); }
+
+Statement::Statement(Statement&& other) noexcept : m_db(other.m_db), m_statement(other.m_statement)
+{
+    other.m_statement = nullptr;
+}
+
+Statement& Statement::bind(int index, const SqlValue& value)
+{
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::nullptr_t>(value))
+        rc = sqlite3_bind_null(m_statement, index);
+    else if (const auto* text = std::get_if<std::string_view>(&value))
+        rc = sqlite3_bind_text64(m_statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    else if (const auto* integer = std::get_if<std::int64_t>(&value))
+        rc = sqlite3_bind_int64(m_statement, index, *integer);
+    else
+        rc = sqlite3_bind_double(m_statement, index, std::get<double>(value));
+    if (rc != SQLITE_OK)
+        fail(m_db, "bind");
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(m_db, "step");
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+
+std::string Statement::text(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return data ? std::string(data, std::size_t(sqlite3_column_bytes(m_statement, column))) : std::string();
+}
+
+std::optional<std::string> Statement::optionalText(int column) const
+{
+    return isNull(column) ? std::nullopt : std::optional(text(column));
+}
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+std::optional<std::int64_t> Statement::optionalInteger(int column) const
+{
+    return isNull(column) ? std::nullopt : std::optional(integer(column));
+}
+
+double Statement::real(int column) const { return sqlite3_column_double(m_statement, column); }
+
+Database::Database(const std::filesystem::path& file)
+{
+    // The store holds password hashes: a new file is made readable by its owner only,
+    // and SQLite gives its WAL and shared-memory files the same mode.
+    if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+        ::close(fd);
+    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        throw DatabaseError("cannot open " + file.string() + ": " + message);
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    runScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+}
+
+Database::~Database() { sqlite3_close(m_db); }
+
+void Database::runScript(const char* sql)
+{
+    auto guard = lock();
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "unknown error";
+        sqlite3_free(message);
+        throw DatabaseError("script: " + text);
+    }
+}
+
+std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+
+int Database::changes() const { return sqlite3_changes(m_db); }
+
+Database::Transaction::Transaction(Database& db) : m_db(db), m_lock(db.lock())
+{
+    m_nested = m_db.m_transactionDepth > 0;
+    m_db.runScript(m_nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
+    ++m_db.m_transactionDepth;
+}
+
+Database::Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    --m_db.m_transactionDepth;
+    try {
+        m_db.runScript(m_nested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
+    } catch (const DatabaseError&) {
+        // Nothing more can be done; SQLite rolls back a failed transaction itself.
+    }
+}
+
+void Database::Transaction::commit()
+{
+    m_db.runScript(m_nested ? "RELEASE nested" : "COMMIT");
+    m_done = true;
+    --m_db.m_transactionDepth;
+}
+
+} // namespace cvn::service

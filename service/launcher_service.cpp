@@ -1,0 +1,166 @@
+#include "service/launcher_service.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+
+#include "core/files.h"
+#include "core/json.h"
+#include "service/account_feeds.h"
+#include "service/accounts.h"
+#include "service/api_routes.h"
+#include "service/base64.h"
+#include "service/catalogue.h"
+#include "service/database.h"
+#include "service/demo_seed.h"
+#include "service/diagnostics_sink.h"
+#include "service/key_files.h"
+#include "service/launcher_offer.h"
+#include "service/schema.h"
+#include "service/sealed_envelope.h"
+#include "service/session_table.h"
+#include "service/sign_in.h"
+#include "service/signed_request.h"
+#include "service/tls_material.h"
+
+namespace cvn::service {
+namespace fs = std::filesystem;
+namespace {
+
+std::string loopbackHost(const std::string& host)
+{
+    if (host == "127.0.0.1" || host == "localhost")
+        return "127.0.0.1";
+    throw std::runtime_error("cvn-service listens on loopback only (127.0.0.1 or localhost), not " + host);
+}
+
+} // namespace
+
+struct LauncherService::Parts {
+    explicit Parts(ServiceOptions o)
+        : options(std::move(o)),
+          clock(options.clock ? *options.clock : systemClock),
+          dataDir(createPrivateFolder(options.dataDir)),
+          host(loopbackHost(options.host)),
+          sealingKey(loadOrCreatePrivateKey(dataDir / "sealing.key", EVP_PKEY_X25519)),
+          signingKey(loadOrCreatePrivateKey(dataDir / "signing.key", EVP_PKEY_ED25519)),
+          tls(loadOrCreateTls(dataDir, clock.now())),
+          db(dataDir / "service.db"),
+          accounts(db),
+          signIn(db, accounts, sessions, clock),
+          verifier(sessions, clock),
+          catalogue(db, clock),
+          feeds(db, clock),
+          offers(db),
+          diagnostics(db, clock),
+          api{clock, accounts, signIn, verifier, catalogue, feeds, offers, diagnostics, sealingKey},
+          server([this](SSL_CTX& context) { return setUpTls(context); })
+    {
+        createSchema(db);
+        if (options.demo)
+            seedDemo(db, clock);
+        const int threads = options.threads;
+        server.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
+        server.set_payload_max_length(kMaxApiBodyBytes);
+        server.set_keep_alive_timeout(2);
+        if (options.logRequests)
+            server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+                std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
+            });
+        installApiRoutes(server, api);
+    }
+
+    bool setUpTls(SSL_CTX& context)
+    {
+        return SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION) == 1
+            && SSL_CTX_use_certificate(&context, tls.serverCertificate.get()) == 1
+            && SSL_CTX_use_PrivateKey(&context, tls.serverKey.get()) == 1 && SSL_CTX_check_private_key(&context) == 1;
+    }
+
+    ServiceOptions options;
+    SystemClock systemClock;
+    const Clock& clock;
+    fs::path dataDir;
+    std::string host;
+    SealingKey sealingKey;
+    PKey signingKey;
+    TlsMaterial tls;
+    Database db;
+    Accounts accounts;
+    SessionTable sessions;
+    SignIn signIn;
+    SignedRequestVerifier verifier;
+    Catalogue catalogue;
+    AccountFeeds feeds;
+    LauncherOffers offers;
+    DiagnosticsSink diagnostics;
+    ApiComponents api;
+    httplib::SSLServer server;
+    std::thread listener;
+    std::atomic<bool> listenerEnded{false};
+    std::mutex joinMutex;
+
+    void join()
+    {
+        std::lock_guard guard(joinMutex);
+        if (listener.joinable())
+            listener.join();
+    }
+};
+
+LauncherService::LauncherService(ServiceOptions options) : m(std::make_unique<Parts>(std::move(options))) {}
+
+LauncherService::~LauncherService() { stop(); }
+
+ServiceEndpoints LauncherService::start()
+{
+    if (!m->server.is_valid())
+        throw std::runtime_error("cvn-service: the TLS context could not be set up");
+    int port = m->options.port;
+    if (port == 0)
+        port = m->server.bind_to_any_port(m->host);
+    else if (!m->server.bind_to_port(m->host, port))
+        port = -1;
+    if (port <= 0)
+        throw std::runtime_error("cvn-service: cannot listen on " + m->host + ":" + std::to_string(m->options.port));
+    m->listener = std::thread([this] {
+        m->server.listen_after_bind();
+        m->listenerEnded = true;
+    });
+    // stop() only reaches a server that has begun listening.
+    while (!m->server.is_running() && !m->listenerEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m->listenerEnded) {
+        m->join();
+        throw std::runtime_error("cvn-service: the server stopped at once");
+    }
+
+    ServiceEndpoints endpoints;
+    endpoints.port = port;
+    endpoints.serviceBase = "https://" + m->host + ":" + std::to_string(port);
+    endpoints.downloadBase = endpoints.serviceBase + "/downloads";
+    endpoints.caFile = m->tls.caFile;
+    endpoints.publicKey = encodeBase64(rawPublicKey(m->signingKey.get()));
+    const Json description{{"serviceBase", endpoints.serviceBase},
+                           {"downloadBase", endpoints.downloadBase},
+                           {"caFile", endpoints.caFile.string()},
+                           {"publicKey", endpoints.publicKey}};
+    if (const auto written = writeFileAtomically(m->dataDir / "service.json", description.dump(2) + "\n"); !written)
+        throw std::runtime_error("cvn-service: cannot write service.json: " + written.error);
+    return endpoints;
+}
+
+void LauncherService::stop()
+{
+    m->server.stop();
+    m->join();
+}
+
+void LauncherService::wait() { m->join(); }
+
+} // namespace cvn::service

@@ -1,0 +1,92 @@
+// cvn-service: the reference launcher service on loopback HTTPS.
+//   cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--quiet]
+//   cvn-service admin --data DIR <verb> ...   (see service/admin.h)
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+#include "service/admin.h"
+#include "service/command_line.h"
+#include "service/launcher_service.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--quiet]\n"
+                               "       cvn-service admin --data DIR <verb> [options]\n";
+
+void parseListen(const std::string& text, cvn::service::ServiceOptions& options)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos)
+        throw cvn::service::UsageError("--listen takes HOST:PORT");
+    options.host = text.substr(0, colon);
+    try {
+        std::size_t used = 0;
+        options.port = std::stoi(text.substr(colon + 1), &used);
+        if (used != text.size() - colon - 1 || options.port < 0 || options.port > 65535)
+            throw std::invalid_argument("port");
+    } catch (const std::logic_error&) {
+        throw cvn::service::UsageError("--listen takes HOST:PORT with a port from 0 to 65535");
+    }
+}
+
+int serve(std::vector<std::string> arguments)
+{
+    cvn::service::CommandLine args(std::move(arguments));
+    cvn::service::ServiceOptions options;
+    options.dataDir = args.requiredOption("data");
+    if (const auto listen = args.option("listen"))
+        parseListen(*listen, options);
+    options.demo = args.flag("demo");
+    options.logRequests = !args.flag("quiet");
+    args.expectNothingElse();
+
+    // SIGINT and SIGTERM are taken by a waiting thread that stops the server.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    cvn::service::LauncherService service(options);
+    const auto endpoints = service.start();
+    std::printf("cvn-service: serving %s (data %s)\n", endpoints.serviceBase.c_str(),
+                std::filesystem::absolute(options.dataDir).c_str());
+    std::fflush(stdout);
+
+    std::thread stopper([&service, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        service.stop();
+    });
+    service.wait();
+    stopper.join();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && arguments.front() == "admin") {
+        arguments.erase(arguments.begin());
+        cvn::service::SystemClock clock;
+        return cvn::service::runAdmin(std::move(arguments), std::cin, std::cout, std::cerr, clock);
+    }
+    try {
+        return serve(std::move(arguments));
+    } catch (const cvn::service::UsageError& e) {
+        std::fprintf(stderr, "cvn-service: %s\n%s", e.what(), kUsage);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cvn-service: %s\n", e.what());
+        return 1;
+    }
+}
