@@ -30,7 +30,8 @@ QCoro::Task<void> AutostartSync::drain()
     while (m_wanted) {
         const bool enabled = *m_wanted;
         m_wanted.reset();
-        const std::string error = co_await runOnWorker([apply = m_apply, enabled] { return apply(enabled); });
+        auto change = runOnWorker([apply = m_apply, enabled] { return apply(enabled); });
+        const std::string error = co_await change;
         if (!error.empty())
             debugOutput("autostart: schtasks failed (" + error + ")");
     }

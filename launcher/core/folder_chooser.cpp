@@ -8,8 +8,8 @@ namespace cvn {
 
 QCoro::Task<std::optional<std::string>> pickFolder(std::string initialPath)
 {
-    platform::FolderChoice choice =
-        co_await runOnWorker([initialPath = std::move(initialPath)] { return platform::pickFolder(initialPath); });
+    auto dialog = runOnWorker([initialPath = std::move(initialPath)] { return platform::pickFolder(initialPath); });
+    platform::FolderChoice choice = co_await dialog;
     if (!choice.error.empty())
         debugOutput("folder picker failed (" + choice.error + ")");
     co_return choice.folder;

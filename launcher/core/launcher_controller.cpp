@@ -186,8 +186,10 @@ QCoro::Task<void> LauncherController::refreshAll()
                     hooks.showNotice(notice);
         }
     }
-    if (services.refreshNotifications)
-        co_await services.refreshNotifications();
+    if (services.fetchNotifications) {
+        if (auto list = co_await services.fetchNotifications())
+            notifications = std::move(*list);
+    }
     notify();
 }
 

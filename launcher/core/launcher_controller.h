@@ -12,6 +12,7 @@
 // not called.
 
 #include "catalogue/game_record.h"
+#include "catalogue/notification.h"
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/toast.h"
@@ -85,7 +86,7 @@ struct ControllerServices {
     std::function<QCoro::Task<void>()> refreshPlayerCounts;
     std::function<QCoro::Task<void>()> refreshAccountState;
     std::function<QCoro::Task<std::optional<std::vector<NoticeMessage>>>()> fetchNotices;
-    std::function<QCoro::Task<bool>()> refreshNotifications; // replaces the list when an answer came
+    std::function<QCoro::Task<std::optional<std::vector<Notification>>>()> fetchNotifications;
     std::function<QCoro::Task<void>()> restoreSession;
     // A running process whose image is exactly this full path.
     std::function<std::optional<ProcessId>(const std::string& imagePath)> findRunningProcess;
@@ -155,6 +156,7 @@ public:
     bool gameBansSeen = false;
     std::set<std::string> announcedGameBans;
     std::optional<std::set<std::string>> invites;
+    std::vector<Notification> notifications;
     std::map<std::string, std::int64_t> playerCounts;
     WallTime lastFullRefresh{};               // the epoch until the first full refresh
 

@@ -151,6 +151,8 @@ bool QuickWindowManager::eventFilter(QObject* watched, QEvent* event)
 void QuickWindowManager::onStateChanged(Qt::WindowState state)
 {
     const Qt::WindowState previous = m_lastState;
+    if (state == previous)
+        return; // the platform may confirm a state the window already reported
     m_lastState = state;
     if (state == Qt::WindowMinimized)
         emitEvent("minimize");

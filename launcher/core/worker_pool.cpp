@@ -1,6 +1,9 @@
 #include "core/worker_pool.h"
 
+#include <QMetaObject>
 #include <QThread>
+
+#include <algorithm>
 
 namespace cvn {
 
@@ -14,4 +17,18 @@ QThreadPool& workerPool()
     return *pool;
 }
 
+namespace detail {
+
+void resumeThrough(QObject* receiver, std::coroutine_handle<> waiting)
+{
+    QMetaObject::invokeMethod(
+        receiver,
+        [receiver, waiting] {
+            receiver->deleteLater();
+            waiting.resume();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace detail
 } // namespace cvn

@@ -51,13 +51,9 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    // glibc's posix_spawnp reports a program it cannot execute through its return
+    // value, so a child that ran is a started program whatever its exit code.
     result.started = true;
-    // posix_spawnp reports a program it could not execute as exit code 127.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && result.standardOutput.empty()) {
-        result.started = false;
-        result.error = "cannot execute " + program;
-        return result;
-    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

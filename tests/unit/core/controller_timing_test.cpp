@@ -150,10 +150,11 @@ TEST_F(ControllerTest, FullRefreshShowsEachNoticeAndLogsASanitisedPollFailure)
         co_return std::vector<NoticeMessage>{{"first"}, {std::nullopt}};
     };
     controller->hooks.showNotice = [&](const NoticeMessage& n) { shown.push_back(n.message); };
-    int notifications = 0;
-    controller->services.refreshNotifications = [&]() -> QCoro::Task<bool> {
-        ++notifications;
-        co_return true;
+    Notification unread;
+    unread.id = 7;
+    unread.title = "Season 2 is live";
+    controller->services.fetchNotifications = [&]() -> QCoro::Task<std::optional<std::vector<Notification>>> {
+        co_return std::vector<Notification>{unread};
     };
     int notified = 0;
     controller->addListener([&] { ++notified; });
@@ -161,8 +162,15 @@ TEST_F(ControllerTest, FullRefreshShowsEachNoticeAndLogsASanitisedPollFailure)
     EXPECT_EQ(log, (std::vector<std::string>{"poll: clean(no answer)"}));
     EXPECT_EQ(accountStateRefreshes, 1);
     EXPECT_EQ(shown, (std::vector<std::optional<std::string>>{"first", std::nullopt}));
-    EXPECT_EQ(notifications, 1);
+    ASSERT_EQ(controller->notifications.size(), 1u);
+    EXPECT_EQ(controller->notifications[0].title, "Season 2 is live");
     EXPECT_EQ(notified, 1);
+
+    controller->services.fetchNotifications = []() -> QCoro::Task<std::optional<std::vector<Notification>>> {
+        co_return std::nullopt;
+    };
+    (void)controller->refreshAll();
+    EXPECT_EQ(controller->notifications.size(), 1u) << "no answer keeps the list";
 }
 
 TEST_F(ControllerTest, GameBanPresentAtSignInIsSilentAndEachLaterBanToastsOnce)

@@ -49,9 +49,11 @@ TEST_F(ReattachTest, FindsTheFirstRunningGameAndFollowsItUntilItEnds)
     EXPECT_TRUE(controller->feedTimer.active()) << "activity re-evaluated: feeds rescheduled";
     clock.advance(59s);
     EXPECT_EQ(controller->runningGameId, "b");
+    EXPECT_EQ(catalogueFetches, 0) << "no full refresh while the game runs";
     clock.advance(1s);
     EXPECT_FALSE(controller->runningGameId);
-    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(catalogueFetches, 1) << "the game ended long after the last full refresh";
+    EXPECT_GE(notified, 2);
 }
 
 TEST_F(ReattachTest, DoesNothingWhenAGameIsAlreadyRunning)

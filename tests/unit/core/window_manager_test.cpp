@@ -27,7 +27,7 @@ TEST(QuickWindowManager, PreparesTheFixedDarkTitledWindowAndShowsIt)
     EXPECT_EQ(window.title(), "Halvora Games");
     EXPECT_EQ(window.color(), QColor(22, 22, 24));
     EXPECT_TRUE(window.flags() & Qt::FramelessWindowHint);
-    EXPECT_FALSE(window.flags() & Qt::Tool) << "shown in the taskbar";
+    EXPECT_EQ(window.flags() & Qt::WindowType_Mask, Qt::Window) << "a normal window, shown in the taskbar";
     ASSERT_TRUE(test::pumpUntil([&] { return window.isVisible(); }));
     EXPECT_EQ(window.minimumSize(), QSize(1440, 900)) << "not resizable";
     EXPECT_EQ(window.maximumSize(), QSize(1440, 900));
