@@ -25,7 +25,8 @@ std::string canonicalText(std::string_view method, std::string_view path, std::s
 // The headers of one request. signingKey's UTF-8 bytes are the HMAC key.
 // unixSeconds: whole seconds of (local clock + clock offset to the service),
 // computed by the caller. Every call draws a new nonce, so two signatures of the
-// same request differ.
+// same request differ. Throws std::runtime_error only when the secure random source
+// fails (see randomBytes).
 SignedHeaders signHeaders(std::string_view method, std::string_view path, std::string_view body,
                           std::string_view signingKey, std::int64_t unixSeconds);
 

@@ -26,7 +26,8 @@ struct SealedRequest {
 
 // Seals plainText to the service key (standard base64 of 32 bytes, as "/v1/pubkey"
 // answers it). None when that key is not valid base64, not 32 bytes or unusable;
-// the caller then sends the fields unsealed.
+// the caller then sends the fields unsealed. Throws std::runtime_error only when the
+// secure random source fails (see randomBytes).
 std::optional<SealedRequest> seal(std::string_view serverPublicKeyBase64, std::string_view plainText);
 
 // Opens an "enc" text with a 32-byte key. None when enc is not strict base64, is
