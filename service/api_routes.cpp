@@ -20,26 +20,24 @@ void send(httplib::Response& response, const ApiAnswer& answer)
 
 std::optional<std::string_view> header(const httplib::Request& request, const char* name)
 {
-    // Present with an empty value is still present (a PC whose identifiers cannot be
-    // read sends an empty device fingerprint).
     const auto it = request.headers.find(name);
     if (it == request.headers.end())
         return std::nullopt;
     return std::string_view(it->second);
 }
 
-void addSignInRoute(httplib::Server& server, ApiComponents& api, const std::string& path, bool needsDevice,
+// The device fingerprint; an absent header is the empty one (see signed_request.h).
+std::string deviceOf(const httplib::Request& request) { return std::string(header(request, "X-Device-Fp").value_or("")); }
+
+void addSignInRoute(httplib::Server& server, ApiComponents& api, const std::string& path,
                     std::function<ApiAnswer(const Json& fields, const std::string& device)> operation)
 {
-    server.Post(path, [&api, needsDevice, operation](const httplib::Request& request, httplib::Response& response) {
-        const auto device = header(request, "X-Device-Fp");
-        if (needsDevice && !device)
-            return send(response, refusal(SignedFailure::missingDevice));
+    server.Post(path, [&api, operation](const httplib::Request& request, httplib::Response& response) {
         auto opened = openAuthRequest(request.body, api.sealingKey);
         if (const auto* refused = std::get_if<ApiAnswer>(&opened))
             return send(response, *refused);
         const auto& authRequest = std::get<AuthRequest>(opened);
-        send(response, sealedFor(authRequest, operation(authRequest.fields, std::string(device.value_or("")))));
+        send(response, sealedFor(authRequest, operation(authRequest.fields, deviceOf(request))));
     });
 }
 
@@ -78,7 +76,7 @@ void addSignedRoute(httplib::Server& server, ApiComponents& api, const std::stri
         input.path = request.target;
         input.body = request.body;
         input.authorization = header(request, "Authorization");
-        input.deviceFingerprint = header(request, "X-Device-Fp");
+        input.deviceFingerprint = header(request, "X-Device-Fp").value_or("");
         input.timestamp = header(request, "X-Timestamp");
         input.nonce = header(request, "X-Nonce");
         input.signature = header(request, "X-Signature");
@@ -121,11 +119,11 @@ void installApiRoutes(httplib::Server& server, ApiComponents& api)
         send(response, api.diagnostics.store(request.body, std::nullopt));
     });
 
-    addSignInRoute(server, api, "/v1/auth/login", true,
+    addSignInRoute(server, api, "/v1/auth/login",
                    [&api](const Json& fields, const std::string& device) { return api.signIn.login(fields, device); });
-    addSignInRoute(server, api, "/v1/auth/refresh", true,
+    addSignInRoute(server, api, "/v1/auth/refresh",
                    [&api](const Json& fields, const std::string& device) { return api.signIn.refresh(fields, device); });
-    addSignInRoute(server, api, "/v1/auth/logout", false,
+    addSignInRoute(server, api, "/v1/auth/logout",
                    [&api](const Json& fields, const std::string&) { return api.signIn.logout(fields); });
 
     addSignedRoute(server, api, "GET", "/v1/me/state",

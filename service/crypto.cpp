@@ -74,8 +74,9 @@ std::string hmacSha256(std::string_view key, std::string_view data)
 std::string hkdfSha256(std::string_view inputKey, std::string_view salt, std::string_view info, std::size_t length)
 {
     PKeyCtx ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr));
+    // OpenSSL refuses a null salt pointer; an unset salt is the empty salt.
     require(ctx && EVP_PKEY_derive_init(ctx.get()) == 1 && EVP_PKEY_CTX_set_hkdf_md(ctx.get(), EVP_sha256()) == 1
-                && EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), bytesOf(salt), int(salt.size())) == 1
+                && (salt.empty() || EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), bytesOf(salt), int(salt.size())) == 1)
                 && EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), bytesOf(inputKey), int(inputKey.size())) == 1
                 && EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), bytesOf(info), int(info.size())) == 1,
             "HKDF set-up failed");

@@ -8,8 +8,6 @@ namespace cvn::service {
 ApiAnswer refusal(SignedFailure failure)
 {
     switch (failure) {
-    case SignedFailure::missingDevice:
-        return errorAnswer(400, "missing device fingerprint");
     case SignedFailure::invalidToken:
         return errorAnswer(401, "invalid token");
     case SignedFailure::badSignature:
@@ -73,8 +71,6 @@ std::string canonicalRequestText(std::string_view method, std::string_view path,
 
 std::variant<Session, SignedFailure> SignedRequestVerifier::verify(const SignedRequestInput& request)
 {
-    if (!request.deviceFingerprint)
-        return SignedFailure::missingDevice;
     const auto token = request.authorization ? bearerToken(*request.authorization) : std::nullopt;
     if (!token)
         return SignedFailure::invalidToken;
@@ -98,7 +94,7 @@ std::variant<Session, SignedFailure> SignedRequestVerifier::verify(const SignedR
         return SignedFailure::stale;
     if (!m_nonces.remember(std::string(*request.nonce), *timestamp, nowSeconds))
         return SignedFailure::replayed;
-    if (!equalConstantTime(*request.deviceFingerprint, session->deviceFingerprint))
+    if (!equalConstantTime(request.deviceFingerprint, session->deviceFingerprint))
         return SignedFailure::deviceMismatch;
     return std::move(*session);
 }

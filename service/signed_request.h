@@ -1,7 +1,8 @@
 #pragma once
 // Checks of a signed account request ("/v1/me/..."): the bearer token names a live
-// session; the X-Device-Fp header is present and is the one the session was issued
-// to; X-Signature is the HMAC-SHA-256, keyed with the session's signing key, of
+// session; the X-Device-Fp header is the one the session was issued to (a PC whose
+// identifiers cannot be read sends it empty, and an empty header line does not survive
+// the HTTP layer, so an absent header counts as the empty fingerprint); X-Signature is the HMAC-SHA-256, keyed with the session's signing key, of
 //   method \n path \n X-Timestamp \n X-Nonce \n sha256hex(body)
 // in base64url without padding; X-Timestamp is within the window of the service's
 // time; X-Nonce (32 lower-case hexadecimal digits) was not used in the window before.
@@ -27,17 +28,16 @@ struct SignedRequestInput {
     std::string_view path; // the request target exactly as sent
     std::string_view body;
     std::optional<std::string_view> authorization;
-    std::optional<std::string_view> deviceFingerprint;
+    std::string_view deviceFingerprint;
     std::optional<std::string_view> timestamp;
     std::optional<std::string_view> nonce;
     std::optional<std::string_view> signature;
 };
 
-enum class SignedFailure { missingDevice, invalidToken, badSignature, stale, replayed, deviceMismatch };
+enum class SignedFailure { invalidToken, badSignature, stale, replayed, deviceMismatch };
 
-// The error answer for a refused request: 400 for a missing device header, otherwise
-// 401 with "invalid token", "bad signature", "stale request", "replayed request" or
-// "device mismatch".
+// The error answer for a refused request: 401 with "invalid token", "bad signature",
+// "stale request", "replayed request" or "device mismatch".
 ApiAnswer refusal(SignedFailure failure);
 
 // Pure readers of the header texts.
