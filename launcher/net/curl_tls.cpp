@@ -39,9 +39,9 @@ ExtraAuthorities::~ExtraAuthorities()
 
 bool ExtraAuthorities::applyTo(CURL* easy) const
 {
-    // libcurl may share one cached store between connections; adding to it would
-    // leak these authorities into handles of other clients.
-    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    // libcurl keeps the store it built from the system bundle for the later
+    // connections of the same multi handle (one client), so the certificates may be
+    // added to a store that already holds them; OpenSSL accepts that.
     return curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &ExtraAuthorities::addToStore) == CURLE_OK
         && curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<ExtraAuthorities*>(this)) == CURLE_OK;
 }

@@ -71,6 +71,11 @@ bool CurlTransfer::configure()
 #endif
     if (!options.systemCaBundle.empty())
         curl_easy_setopt(e, CURLOPT_CAINFO, options.systemCaBundle.c_str());
+    // The system's authorities come from the bundle file alone: with a certificate
+    // folder as well, libcurl would parse the whole bundle again for every
+    // connection (tens of milliseconds on this thread) instead of keeping it for the
+    // client's later connections.
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     if (m_authorities && !m_authorities->applyTo(e))
         return false;
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));

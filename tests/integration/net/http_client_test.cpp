@@ -1,0 +1,365 @@
+// The HTTP client against a real TLS server on loopback: streaming with
+// back-pressure, the four time limits, connection reuse, proxies, certificate
+// trust, aborting and what goes on the wire.
+#include "core/manual_clock.h"
+#include "net/http_client.h"
+#include "support/event_loop.h"
+#include "support/task_runner.h"
+#include "support/temp_dir.h"
+#include "support/tls_test_server.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+namespace cvn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::pumpUntil;
+using test::runTask;
+using test::startTask;
+using test::TlsTestServer;
+
+HttpRequest getRequest(const std::string& url, HttpTimeouts timeouts = {})
+{
+    HttpRequest request;
+    request.url = url;
+    request.timeouts = timeouts;
+    return request;
+}
+
+// Lets the network move for a moment (not a rule of time: nothing is measured).
+void letNetworkRun(std::chrono::milliseconds span = 50ms)
+{
+    pumpUntil([] { return false; }, span);
+}
+
+QCoro::Task<std::string> readAtLeast(HttpTransfer& transfer, std::size_t count)
+{
+    std::string received;
+    while (received.size() < count) {
+        std::optional<std::string> piece = co_await transfer.read();
+        if (!piece)
+            break;
+        received += *piece;
+    }
+    co_return received;
+}
+
+QCoro::Task<std::string> readToEnd(HttpTransfer& transfer)
+{
+    co_return co_await readAtLeast(transfer, std::string::npos);
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpClientOptions trustingServer() const
+    {
+        HttpClientOptions options;
+        options.caFile = server.caFile().string();
+        return options;
+    }
+    std::string url(const std::string& path) const { return server.baseUrl() + path; }
+
+    TlsTestServer server;
+};
+
+TEST_F(HttpClientTest, StatusAndHeadersArriveBeforeTheBody)
+{
+    const std::string body = std::string(400, 'a') + std::string(600, 'b');
+    server.stallMidBody("GET", "/file", {200, {{"x-part", "one"}}, body, "application/octet-stream"}, 100);
+    HttpClient client(trustingServer());
+    HttpTransfer transfer = client.start(getRequest(url("/file")));
+
+    const auto head = runTask(transfer.head());
+    ASSERT_TRUE(head.value) << head.errorText();
+    EXPECT_EQ(head.value->status, 200);
+    EXPECT_EQ(head.value->headers.value("X-Part"), "one");
+
+    const auto first = runTask(readAtLeast(transfer, 100));
+    ASSERT_TRUE(first.value) << first.errorText();
+    EXPECT_EQ(*first.value, body.substr(0, 100));
+
+    auto rest = startTask(readToEnd(transfer));
+    letNetworkRun();
+    EXPECT_FALSE(rest->done) << "the body went on although the server held it";
+    server.release();
+    ASSERT_TRUE(pumpUntil([&] { return rest->done; }));
+    ASSERT_TRUE(rest->value) << rest->errorText();
+    EXPECT_EQ(*first.value + *rest->value, body);
+}
+
+TEST_F(HttpClientTest, SlowReaderPausesTheConnectionAndLosesNothing)
+{
+    std::string body(3 << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+    server.route("GET", "/big", {200, {}, body, "application/octet-stream"});
+    HttpClientOptions options = trustingServer();
+    options.maxBufferedBytes = 64 << 10;
+    HttpClient client(options);
+    HttpTransfer transfer = client.start(getRequest(url("/big")));
+    ASSERT_TRUE(runTask(transfer.head()).value);
+
+    std::string received;
+    std::size_t largestPiece = 0;
+    for (;;) {
+        const auto piece = runTask(transfer.read());
+        ASSERT_TRUE(piece.value) << piece.errorText();
+        if (!*piece.value)
+            break;
+        largestPiece = std::max(largestPiece, (*piece.value)->size());
+        received += **piece.value;
+        letNetworkRun(2ms); // the reader falls behind
+    }
+    EXPECT_EQ(received.size(), body.size());
+    EXPECT_TRUE(received == body);
+    // Held back at the limit: at most one more network read lands on top of it.
+    EXPECT_GE(largestPiece, options.maxBufferedBytes);
+    EXPECT_LT(largestPiece, options.maxBufferedBytes + CURL_MAX_WRITE_SIZE);
+}
+
+TEST_F(HttpClientTest, OpenLimitEndsARequestWhoseConnectionNeverGetsReady)
+{
+    QTcpServer silent; // accepts connections and never answers the TLS handshake
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ManualClock manual;
+    ScopedClock scoped(manual);
+    HttpClient client(trustingServer());
+    auto outcome = startTask(client.send(getRequest("https://127.0.0.1:" + std::to_string(silent.serverPort()) + "/",
+                                                    {Millis(60000), Millis(3000), Millis(5000)})));
+    letNetworkRun();
+    manual.advance(2999ms);
+    letNetworkRun(20ms);
+    EXPECT_FALSE(outcome->done);
+    manual.advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return outcome->done; }, 2s));
+    const auto error = outcome->errorAs<HttpError>();
+    ASSERT_TRUE(error) << outcome->errorText();
+    EXPECT_EQ(error->kind(), HttpErrorKind::TimedOut);
+    EXPECT_STREQ(error->what(), "the request could not be opened within 3 s");
+}
+
+TEST_F(HttpClientTest, ConnectLimitCoversTheHandshake)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    HttpClient client(trustingServer());
+    // Real time, kept short: this limit is libcurl's own.
+    const auto outcome = runTask(client.send(getRequest(
+        "https://127.0.0.1:" + std::to_string(silent.serverPort()) + "/", {Millis(200), Millis(60000), Millis(60000)})));
+    const auto error = outcome.errorAs<HttpError>();
+    ASSERT_TRUE(error) << outcome.errorText();
+    EXPECT_EQ(error->kind(), HttpErrorKind::TimedOut);
+}
+
+TEST_F(HttpClientTest, HeadLimitCountsFromTheSentRequest)
+{
+    server.stallBeforeHead("GET", "/slow");
+    ManualClock manual;
+    ScopedClock scoped(manual);
+    HttpClient client(trustingServer());
+    auto outcome = startTask(client.send(getRequest(url("/slow"), {Millis(3000), Millis(3000), Millis(5000)})));
+    manual.advance(2000ms); // still opening: the open limit is not reached
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount("/slow") == 1; }));
+    manual.advance(4999ms); // 6999 ms after the start, 4999 ms after the request went out
+    letNetworkRun(20ms);
+    EXPECT_FALSE(outcome->done) << outcome->errorText();
+    manual.advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return outcome->done; }, 2s));
+    const auto error = outcome->errorAs<HttpError>();
+    ASSERT_TRUE(error) << outcome->errorText();
+    EXPECT_EQ(error->kind(), HttpErrorKind::TimedOut);
+    EXPECT_STREQ(error->what(), "no answer within 5 s");
+}
+
+TEST_F(HttpClientTest, BodyLimitEndsAStalledBodyAfterWhatArrived)
+{
+    server.stallMidBody("GET", "/part", {200, {}, std::string(1000, 'z'), "application/octet-stream"}, 10);
+    ManualClock manual;
+    ScopedClock scoped(manual);
+    HttpClient client(trustingServer());
+    HttpTransfer transfer =
+        client.start(getRequest(url("/part"), {Millis(3000), Millis(3000), Millis(5000), Millis(8000)}));
+    ASSERT_TRUE(runTask(transfer.head()).value);
+    const auto first = runTask(readAtLeast(transfer, 10));
+    ASSERT_TRUE(first.value) << first.errorText();
+    EXPECT_EQ(*first.value, std::string(10, 'z'));
+
+    auto rest = startTask(transfer.read());
+    manual.advance(7999ms);
+    letNetworkRun(20ms);
+    EXPECT_FALSE(rest->done);
+    manual.advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return rest->done; }, 2s));
+    const auto error = rest->errorAs<HttpError>();
+    ASSERT_TRUE(error) << rest->errorText();
+    EXPECT_EQ(error->kind(), HttpErrorKind::TimedOut);
+    EXPECT_STREQ(error->what(), "the answer did not arrive within 8 s");
+}
+
+TEST_F(HttpClientTest, ConnectionsAreReusedOnlyWhenAsked)
+{
+    server.route("GET", "/ping", {200, {}, "pong"});
+    for (const bool reuse : {false, true}) {
+        SCOPED_TRACE(reuse ? "reuse" : "no reuse");
+        HttpClientOptions options = trustingServer();
+        options.reuseConnections = reuse;
+        HttpClient client(options);
+        for (int i = 0; i < 2; ++i) {
+            const auto outcome = runTask(client.send(getRequest(url("/ping"))));
+            ASSERT_TRUE(outcome.value) << outcome.errorText();
+            EXPECT_EQ(outcome.value->body, "pong");
+        }
+        const auto requests = server.requests();
+        ASSERT_GE(requests.size(), 2u);
+        const bool sameConnection = requests[requests.size() - 1].remotePort == requests[requests.size() - 2].remotePort;
+        EXPECT_EQ(sameConnection, reuse);
+    }
+}
+
+TEST_F(HttpClientTest, ProxySettingsOfTheEnvironmentAreIgnored)
+{
+    server.route("GET", "/ping", {200, {}, "pong"});
+    const std::string deadProxy = "http://127.0.0.1:9";
+    test::ScopedEnv a("https_proxy", deadProxy), b("HTTPS_PROXY", deadProxy), c("http_proxy", deadProxy),
+        d("all_proxy", deadProxy), e("ALL_PROXY", deadProxy);
+    HttpClient client(trustingServer());
+    const auto outcome = runTask(client.send(getRequest(url("/ping"))));
+    ASSERT_TRUE(outcome.value) << outcome.errorText();
+    EXPECT_EQ(outcome.value->body, "pong");
+}
+
+TEST_F(HttpClientTest, OnlyTrustedAuthoritiesAreAccepted)
+{
+    TlsTestServer other;
+    server.route("GET", "/ping", {200, {}, "pong"});
+    other.route("GET", "/ping", {200, {}, "pong"});
+    struct Case {
+        const char* name;
+        std::string caFile;
+        std::string systemBundle;
+        bool serverTrusted;
+        bool otherTrusted;
+    };
+    const Case cases[] = {
+        {"system store only", "", "", false, false},
+        {"another server's authority", other.caFile().string(), "", false, true},
+        {"the server's authority", server.caFile().string(), "", true, false},
+        {"extra authority on top of the system store", server.caFile().string(), other.caFile().string(), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClientOptions options;
+        options.caFile = c.caFile;
+        options.systemCaBundle = c.systemBundle;
+        HttpClient client(options);
+        for (const auto& [target, trusted] : {std::pair{&server, c.serverTrusted}, std::pair{&other, c.otherTrusted}}) {
+            const auto outcome = runTask(client.send(getRequest(target->baseUrl() + "/ping")));
+            if (trusted) {
+                ASSERT_TRUE(outcome.value) << outcome.errorText();
+                EXPECT_EQ(outcome.value->status, 200);
+            } else {
+                const auto error = outcome.errorAs<HttpError>();
+                ASSERT_TRUE(error) << "a server outside the trusted authorities was accepted";
+                EXPECT_EQ(error->kind(), HttpErrorKind::Certificate) << error->what();
+            }
+        }
+    }
+}
+
+TEST_F(HttpClientTest, AbortEndsARequestWaitingForItsHead)
+{
+    server.stallBeforeHead("GET", "/slow");
+    HttpClient client(trustingServer());
+    HttpTransfer transfer = client.start(getRequest(url("/slow")));
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount("/slow") == 1; }));
+    auto head = startTask(transfer.head());
+    letNetworkRun(20ms);
+    EXPECT_FALSE(head->done);
+    transfer.abort();
+    ASSERT_TRUE(pumpUntil([&] { return head->done; }));
+    const auto error = head->errorAs<HttpError>();
+    ASSERT_TRUE(error) << head->errorText();
+    EXPECT_EQ(error->kind(), HttpErrorKind::Aborted);
+}
+
+TEST_F(HttpClientTest, AbortSignalEndsABodyAndDropsWhatWaits)
+{
+    server.stallMidBody("GET", "/part", {200, {}, std::string(1000, 'z'), "application/octet-stream"}, 10);
+    HttpClient client(trustingServer());
+    HttpRequest request = getRequest(url("/part"));
+    AbortSignal signal = request.abortSignal;
+    HttpTransfer transfer = client.start(std::move(request));
+    ASSERT_TRUE(runTask(transfer.head()).value);
+    letNetworkRun(); // the first bytes arrive and wait for the reader
+    signal.abort();
+    const auto piece = runTask(transfer.read());
+    const auto error = piece.errorAs<HttpError>();
+    ASSERT_TRUE(error) << "read after the abort answered data";
+    EXPECT_EQ(error->kind(), HttpErrorKind::Aborted);
+}
+
+TEST_F(HttpClientTest, ThrownAbortSignalFailsANewRequestBeforeItIsSent)
+{
+    server.route("GET", "/ping", {200, {}, "pong"});
+    HttpClient client(trustingServer());
+    HttpRequest request = getRequest(url("/ping"));
+    request.abortSignal.abort();
+    const auto outcome = runTask(client.send(std::move(request)));
+    const auto error = outcome.errorAs<HttpError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), HttpErrorKind::Aborted);
+    letNetworkRun();
+    EXPECT_EQ(server.requestCount("/ping"), 0u);
+}
+
+TEST_F(HttpClientTest, ClosingTheClientFailsItsRequests)
+{
+    server.stallBeforeHead("GET", "/slow");
+    auto client = std::make_unique<HttpClient>(trustingServer());
+    auto outcome = startTask(client->send(getRequest(url("/slow"))));
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount("/slow") == 1; }));
+    client.reset();
+    ASSERT_TRUE(pumpUntil([&] { return outcome->done; }));
+    const auto error = outcome->errorAs<HttpError>();
+    ASSERT_TRUE(error) << outcome->errorText();
+    EXPECT_EQ(error->kind(), HttpErrorKind::Network);
+    EXPECT_STREQ(error->what(), "the client was closed");
+}
+
+TEST_F(HttpClientTest, PostCarriesItsBodyAndOnlyTheHeadersGiven)
+{
+    server.route("POST", "/echo", {200, {}, "{}"});
+    HttpClient client(trustingServer());
+    HttpRequest request = getRequest(url("/echo"));
+    request.method = "POST";
+    request.headers = {{"X-One", "1"}};
+    request.body = std::string(2 << 20, 'p'); // large enough for libcurl to ask "Expect: 100-continue"
+    const auto outcome = runTask(client.send(request));
+    ASSERT_TRUE(outcome.value) << outcome.errorText();
+    const auto recorded = server.requests();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_TRUE(recorded[0].body == request.body);
+    EXPECT_EQ(recorded[0].header("X-One"), "1");
+    for (const char* absent : {"content-type", "user-agent", "expect", "authorization"})
+        EXPECT_FALSE(recorded[0].header(absent)) << absent;
+}
+
+TEST_F(HttpClientTest, HeaderWithALineBreakIsRefusedBeforeSending)
+{
+    server.route("GET", "/ping", {200, {}, "pong"});
+    HttpClient client(trustingServer());
+    HttpRequest request = getRequest(url("/ping"));
+    request.headers = {{"X-Token", "abc\r\nX-Injected: 1"}};
+    const auto outcome = runTask(client.send(request));
+    ASSERT_TRUE(outcome.errorAs<HttpError>());
+    letNetworkRun();
+    EXPECT_EQ(server.requestCount("/ping"), 0u);
+}
+
+} // namespace
+} // namespace cvn
