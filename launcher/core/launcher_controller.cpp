@@ -202,6 +202,50 @@ void LauncherController::startFeedPolling()
     scheduleFeeds();
 }
 
+void LauncherController::completeSignIn(const std::string& displayName, const std::string& encryptionKeyValue,
+                                        const std::optional<std::string>& refreshTokenValue,
+                                        const std::string& signingKeyValue, const std::string& accessTokenValue)
+{
+    user = UserState{true, displayName};
+    accessToken = accessTokenValue;
+    signingKey = signingKeyValue;
+    encryptionKey = encryptionKeyValue;
+    refreshToken = refreshTokenValue;
+    startFeedPolling();
+    if (services.resumeRememberedDownload)
+        services.resumeRememberedDownload();
+    if (services.adoptInstalledGames)
+        services.adoptInstalledGames();
+    notify();
+}
+
+void LauncherController::signOut()
+{
+    feedTimer.cancel();
+    queueTimers.clear();
+    queuePollsInFlight.clear();
+    if (services.clearPlayQueues)
+        services.clearPlayQueues();
+    user = UserState{};
+    if (services.endActiveJob)
+        services.endActiveJob();
+    accessToken.reset();
+    refreshToken.reset();
+    signingKey.reset();
+    encryptionKey.reset();
+    missionProgress.clear();
+    notifications.clear();
+    gameBans.clear();
+    accountBan.reset();
+    invites.reset();
+    accountBanShown = false;
+    gameBansSeen = false;
+    announcedGameBans.clear();
+    if (hooks.signOutCleanup)
+        hooks.signOutCleanup(); // starts the vault and service clean-up; nobody waits for it
+    notify();
+}
+
 void LauncherController::setWindowActive(bool active)
 {
     if (windowActive == active)

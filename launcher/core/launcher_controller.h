@@ -95,6 +95,13 @@ struct ControllerServices {
     // Resumes the current download when it was interrupted by a lost connection and
     // is paused.
     std::function<void()> resumeInterruptedDownload;
+    // After sign-in: resume the remembered download when it was running when the
+    // launcher last stopped, and adopt games installed earlier.
+    std::function<void()> resumeRememberedDownload;
+    std::function<void()> adoptInstalledGames;
+    // At sign-out: the active download job ends and play queues are forgotten.
+    std::function<void()> endActiveJob;
+    std::function<void()> clearPlayQueues;
 };
 
 struct ControllerHooks {
@@ -208,6 +215,15 @@ public:
     QCoro::Task<void> refreshAll();
     // After a successful sign-in: restart the feed polling.
     void startFeedPolling();
+
+    // A session was opened (sign-in or restore): keep its tokens and keys, start the
+    // signed-in polling, resume a remembered download, adopt earlier installs, notify.
+    void completeSignIn(const std::string& displayName, const std::string& encryptionKey,
+                        const std::optional<std::string>& refreshToken, const std::string& signingKey,
+                        const std::string& accessToken);
+    // Ends the session in memory and starts the sign-out clean-up; the caller shows
+    // the sign-in screen.
+    void signOut();
 
     // Applies the account ban and game bans of a fresh account-state answer: the ban
     // screen once per run, one toast per newly banned game after the first answer.
