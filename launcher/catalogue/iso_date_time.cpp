@@ -7,6 +7,10 @@ namespace {
 
 using namespace std::chrono;
 
+// Years the system clock holds on every platform (64-bit nanoseconds reach 1678-2262).
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2200;
+
 class Cursor {
 public:
     explicit Cursor(std::string_view text) : m_text(text) {}
@@ -74,7 +78,7 @@ std::optional<system_clock::time_point> parseIsoDateTime(std::string_view text)
     if (!d)
         return std::nullopt;
     const year_month_day date{year(*y), month(static_cast<unsigned>(*mo)), day(static_cast<unsigned>(*d))};
-    if (!date.ok())
+    if (!date.ok() || *y < kFirstYear || *y > kLastYear)
         return std::nullopt;
 
     int hh = 0, mm = 0, ss = 0, micros = 0;

@@ -10,7 +10,7 @@ namespace cvn {
 
 // The moment a text names: a date, optionally "T" or a blank and hh:mm[:ss[.fraction]],
 // optionally "Z" or an offset ±hh[[:]mm]. A text without an offset is local time.
-// None for anything else, including out-of-range fields.
+// None for anything else, including out-of-range fields and years outside 1900-2200.
 std::optional<std::chrono::system_clock::time_point> parseIsoDateTime(std::string_view text);
 
 } // namespace cvn

@@ -25,6 +25,12 @@ bool isDirectory(const std::string& folder)
 
 } // namespace
 
+RegistryAdopter::RegistryAdopter(RegistryAdoptionHooks hooks) : m_hooks(std::move(hooks))
+{
+    if (!m_hooks.readEntry)
+        m_hooks.readEntry = readGameRegistryEntry;
+}
+
 QCoro::Task<void> RegistryAdopter::run(std::vector<GameRecord> games, std::optional<std::set<std::string>> invites,
                                        const InstallStore& installs)
 {
@@ -33,8 +39,8 @@ QCoro::Task<void> RegistryAdopter::run(std::vector<GameRecord> games, std::optio
     for (const GameRecord& game : games) {
         if (!mayAdopt(game, invites, installs) || !m_lookedUp.insert(game.id).second)
             continue;
-        const auto entry = m_hooks.readEntry ? co_await m_hooks.readEntry(game.id)
-                                             : co_await readGameRegistryEntry(game.id);
+        auto reading = m_hooks.readEntry(game.id); // named: see install/game_registry.cpp
+        const auto entry = co_await reading;
         if (!entry || !isDirectory(entry->installPath))
             continue;
         if (m_hooks.downloadRunning() || installs.installedVersion(game.id))

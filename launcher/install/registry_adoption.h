@@ -33,7 +33,7 @@ struct RegistryAdoptionHooks {
 
 class RegistryAdopter {
 public:
-    explicit RegistryAdopter(RegistryAdoptionHooks hooks) : m_hooks(std::move(hooks)) {}
+    explicit RegistryAdopter(RegistryAdoptionHooks hooks);
 
     // Walks games (the catalogue, in order) while a session exists and no download
     // runs. Skips games that are installed, not live, invite-only while the account is

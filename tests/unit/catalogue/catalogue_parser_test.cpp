@@ -329,7 +329,8 @@ TEST(IsoDateTime, ReadsOffsetsAndRejectsBadFields)
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(micros->time_since_epoch()).count() % 1000000,
               123456);
     for (const char* bad : {"", "2024-05-01T", "2024-02-30T00:00:00Z", "2024-05-01T24:00:00Z", "2024-05-01T12:00:00Zx",
-                            "2024-5-1", "2024-05-01T12:00:00.Z", "2024-05-01T12:00:00+2"})
+                            "2024-5-1", "2024-05-01T12:00:00.Z", "2024-05-01T12:00:00+2",
+                            "4048-05-01T13:45:10Z", "1000-01-01T00:00:00Z"})
         EXPECT_FALSE(parseIsoDateTime(bad)) << bad;
     EXPECT_TRUE(parseIsoDateTime("2024-05-01")); // local midnight
 }
