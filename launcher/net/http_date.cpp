@@ -8,6 +8,8 @@ namespace {
 constexpr std::array<std::string_view, 7> kShortDays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr std::array<std::string_view, 7> kLongDays = {"Monday", "Tuesday", "Wednesday", "Thursday",
                                                        "Friday", "Saturday", "Sunday"};
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2200;
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -150,6 +152,9 @@ std::optional<Fields> asctime(std::string_view text)
 std::optional<std::chrono::system_clock::time_point> toTimePoint(const Fields& f)
 {
     using namespace std::chrono;
+    // Beyond these years the moment does not fit the clock's nanosecond count.
+    if (f.year < kFirstYear || f.year > kLastYear)
+        return std::nullopt;
     const year_month_day date{year(f.year), month(static_cast<unsigned>(f.month + 1)),
                               day(static_cast<unsigned>(f.day))};
     if (!date.ok() || f.hour > 23 || f.minute > 59 || f.second > 60)

@@ -56,6 +56,8 @@ TEST(TransportHttpDate, ReadsTheThreeFormsAndRefusesTheRest)
         {"Sun Nov 6 08:49:37 1994", std::nullopt},
         {"Sun Nov  6 08:49:37 94", std::nullopt},
         {"Sun Nov 06 08:49:37 1994 GMT", std::nullopt},
+        {"Sun Nov  6 08:49:37 9194", std::nullopt}, // beyond what the clock holds
+        {"Sun, 06 Nov 0001 08:49:37 GMT", std::nullopt},
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.text);
