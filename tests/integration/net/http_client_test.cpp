@@ -9,10 +9,14 @@
 #include "support/tls_test_server.h"
 
 #include <QHostAddress>
+#include <QCoreApplication>
 #include <QTcpServer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
+
+#include <future>
 
 namespace cvn {
 namespace {
@@ -219,6 +223,58 @@ TEST_F(HttpClientTest, ConnectionsAreReusedOnlyWhenAsked)
         const bool sameConnection = requests[requests.size() - 1].remotePort == requests[requests.size() - 2].remotePort;
         EXPECT_EQ(sameConnection, reuse);
     }
+}
+
+TEST_F(HttpClientTest, PerHostLimitHoldsBackFurtherConnections)
+{
+    for (const long limit : {0L, 1L}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        TlsTestServer held;
+        held.stallBeforeHead("GET", "/slow");
+        HttpClientOptions options;
+        options.caFile = held.caFile().string();
+        options.reuseConnections = true;
+        options.maxConnectionsPerHost = limit;
+        HttpClient client(options);
+        auto first = startTask(client.send(getRequest(held.baseUrl() + "/slow")));
+        auto second = startTask(client.send(getRequest(held.baseUrl() + "/slow")));
+        ASSERT_TRUE(pumpUntil([&] { return held.requestCount("/slow") >= 1; }));
+        letNetworkRun(100ms);
+        EXPECT_EQ(held.requestCount("/slow"), limit == 1 ? 1u : 2u);
+        held.release();
+        ASSERT_TRUE(pumpUntil([&] { return first->done && second->done; }));
+        EXPECT_TRUE(first->value && second->value) << first->errorText() << " / " << second->errorText();
+        EXPECT_EQ(held.requestCount("/slow"), 2u);
+    }
+}
+
+TEST_F(HttpClientTest, RunsOnAThreadWithItsOwnEventLoop)
+{
+    server.route("GET", "/ping", {200, {}, "pong"});
+    QThread thread;
+    thread.start();
+    QObject context;
+    context.moveToThread(&thread);
+    std::promise<std::string> answer;
+    const HttpClientOptions options = trustingServer();
+    const std::string address = url("/ping");
+    QMetaObject::invokeMethod(&context, [&] {
+        // The client and its request live and end on the transfer thread.
+        (void)[](HttpClientOptions options, std::string address, std::promise<std::string>& answer) -> QCoro::Task<> {
+            HttpClient client(options);
+            try {
+                const HttpResponse response = co_await client.send(getRequest(address));
+                answer.set_value(response.body + (QThread::currentThread() == qApp->thread() ? " on the main thread" : ""));
+            } catch (const std::exception& error) {
+                answer.set_value(error.what());
+            }
+        }(options, address, answer);
+    });
+    auto result = answer.get_future();
+    ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(result.get(), "pong");
+    thread.quit();
+    thread.wait();
 }
 
 TEST_F(HttpClientTest, ProxySettingsOfTheEnvironmentAreIgnored)
