@@ -178,14 +178,4 @@ std::string signEd25519(EVP_PKEY* privateKey, std::string_view message)
     return signature;
 }
 
-bool verifyEd25519(std::string_view rawPublic, std::string_view message, std::string_view signature)
-{
-    if (rawPublic.size() != kKeySize || signature.size() != 64)
-        return false;
-    PKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytesOf(rawPublic), rawPublic.size()));
-    MdCtx ctx(EVP_MD_CTX_new());
-    return key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1
-        && EVP_DigestVerify(ctx.get(), bytesOf(signature), signature.size(), bytesOf(message), message.size()) == 1;
-}
-
 } // namespace cvn::service

@@ -52,6 +52,5 @@ std::string rawPublicKey(EVP_PKEY* key);
 // key is not 32 bytes or the agreement yields the all-zero secret.
 std::optional<std::string> x25519Agree(EVP_PKEY* privateKey, std::string_view peerPublic);
 std::string signEd25519(EVP_PKEY* privateKey, std::string_view message);
-bool verifyEd25519(std::string_view rawPublic, std::string_view message, std::string_view signature);
 
 } // namespace cvn::service

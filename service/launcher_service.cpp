@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <cstdio>
 #include <stdexcept>
@@ -121,6 +122,8 @@ ServiceEndpoints LauncherService::start()
 {
     if (!m->server.is_valid())
         throw std::runtime_error("cvn-service: the TLS context could not be set up");
+    // A client that goes away while its answer is being written must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     int port = m->options.port;
     if (port == 0)
         port = m->server.bind_to_any_port(m->host);

@@ -47,7 +47,8 @@ public:
     LauncherService(const LauncherService&) = delete;
     LauncherService& operator=(const LauncherService&) = delete;
 
-    // Binds, writes service.json and starts serving; throws when the port cannot be bound.
+    // Binds, writes service.json and starts serving; throws when the port cannot be
+    // bound. Sets SIGPIPE to be ignored for the whole process, as servers do.
     ServiceEndpoints start();
     // Stops serving and waits for the server thread; safe to call more than once.
     void stop();

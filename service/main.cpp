@@ -52,7 +52,6 @@ int serve(std::vector<std::string> arguments)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 
     cvn::service::LauncherService service(options);
     const auto endpoints = service.start();

@@ -1,5 +1,6 @@
 #include "service/sign_in.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "service/base64.h"
@@ -27,6 +28,13 @@ ApiAnswer banAnswer(const Ban& ban)
 std::string tokenHash(const std::string& token) { return sha256Hex(token); }
 
 } // namespace
+
+SignIn::SignIn(Database& db, Accounts& accounts, SessionTable& sessions, const Clock& clock, SignInRules rules)
+    : m_db(db), m_accounts(accounts), m_sessions(sessions), m_clock(clock), m_rules(rules)
+{
+    // Made now, so that not even the first sign-in of an unknown e-mail takes longer.
+    (void)decoyPasswordHash();
+}
 
 std::optional<std::int64_t> SignIn::lockedFor(const std::string& email, std::int64_t now)
 {

@@ -36,10 +36,7 @@ struct SignInRules {
 
 class SignIn {
 public:
-    SignIn(Database& db, Accounts& accounts, SessionTable& sessions, const Clock& clock, SignInRules rules = {})
-        : m_db(db), m_accounts(accounts), m_sessions(sessions), m_clock(clock), m_rules(rules)
-    {
-    }
+    SignIn(Database& db, Accounts& accounts, SessionTable& sessions, const Clock& clock, SignInRules rules = {});
 
     ApiAnswer login(const Json& fields, const std::string& deviceFingerprint);
     ApiAnswer refresh(const Json& fields, const std::string& deviceFingerprint);
