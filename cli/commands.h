@@ -7,11 +7,22 @@
 
 namespace cvn::cli {
 
+inline constexpr int kFailed = 1;
 inline constexpr int kUsageError = 2;
+inline constexpr int kNotSignedIn = 3;
 
 // `cvn settings` prints the four settings; `cvn settings set NAME VALUE` changes one
 // through the controller, exactly as the settings screen does (saved, and the logon
 // entry brought in step).
 int settingsCommand(const std::vector<std::string>& args);
+
+// `cvn login --email EMAIL [--no-remember]` reads the password from standard input
+// (never from the command line) and prints the sign-in screen's texts on failure.
+int loginCommand(const std::vector<std::string>& args);
+// `cvn logout` forgets the remembered sign-in here and at the service.
+int logoutCommand(const std::vector<std::string>& args);
+// `cvn whoami` restores the remembered session as start-up does: exit 0 and the
+// player's name when signed in, 3 when not.
+int whoamiCommand(const std::vector<std::string>& args);
 
 } // namespace cvn::cli

@@ -18,7 +18,10 @@ void printUsage(std::FILE* out)
     std::fprintf(out,
                  "usage: cvn --version\n"
                  "       cvn settings\n"
-                 "       cvn settings set NAME VALUE\n");
+                 "       cvn settings set NAME VALUE\n"
+                 "       cvn login --email EMAIL [--no-remember]   (password on standard input)\n"
+                 "       cvn logout\n"
+                 "       cvn whoami\n");
 }
 
 } // namespace
@@ -40,8 +43,15 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "settings")
-        return cvn::cli::settingsCommand({args.begin() + 1, args.end()});
+        return cvn::cli::settingsCommand(rest);
+    if (args[0] == "login")
+        return cvn::cli::loginCommand(rest);
+    if (args[0] == "logout")
+        return cvn::cli::logoutCommand(rest);
+    if (args[0] == "whoami")
+        return cvn::cli::whoamiCommand(rest);
     std::fprintf(stderr, "cvn: unknown command \"%s\"\n", args[0].c_str());
     printUsage(stderr);
     return cvn::cli::kUsageError;

@@ -1,5 +1,8 @@
 #include "core/launcher_core.h"
 
+#include "net/api_client.h"
+#include "net/secure_token_store.h"
+#include "net/session_manager.h"
 #include "platform/data_folder.h"
 
 namespace cvn {
@@ -11,6 +14,12 @@ LauncherCore::LauncherCore() : m_dataFolder(platform::dataFolder())
     m_controller->hooks.onSettingsChanged = [this](const Settings& settings) {
         m_autostart.request(settings.startWithWindows);
     };
+    m_controller->hooks.bootLoad = [this] { return m_controller->bootLoad(); };
+
+    m_api = std::make_unique<ApiClient>();
+    m_vault = makeTokenStore();
+    m_session = std::make_unique<SessionManager>(*m_controller, *m_api, *m_vault);
+    m_session->install();
 }
 
 LauncherCore::~LauncherCore() = default;

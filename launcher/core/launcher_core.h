@@ -1,8 +1,9 @@
 #pragma once
 // The launcher's core as both faces use it: the graphical launcher and the `cvn`
-// command line build the same install store and controller from the data folder and
-// wire the hooks that need no window (the logon entry follows the setting). The
-// graphical start-up adds the window, the single-instance listener and the interface.
+// command line build the same install store, controller, service client and session
+// from the data folder, and wire the hooks that need no window (the logon entry
+// follows the setting; sign-in renewal and sign-out clean-up). The graphical
+// start-up adds the window, the single-instance listener and the interface.
 
 #include "core/autostart_sync.h"
 #include "core/launcher_controller.h"
@@ -13,6 +14,10 @@
 
 namespace cvn {
 
+class ApiClient;
+class SecureTokenStore;
+class SessionManager;
+
 class LauncherCore {
 public:
     LauncherCore();
@@ -20,12 +25,17 @@ public:
 
     LauncherController& controller() { return *m_controller; }
     AutostartSync& autostart() { return m_autostart; }
+    ApiClient& api() { return *m_api; }
+    SessionManager& session() { return *m_session; }
     const std::optional<std::filesystem::path>& dataFolder() const { return m_dataFolder; }
 
 private:
     std::optional<std::filesystem::path> m_dataFolder;
     AutostartSync m_autostart;
     std::unique_ptr<LauncherController> m_controller;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<SecureTokenStore> m_vault;
+    std::unique_ptr<SessionManager> m_session;
 };
 
 } // namespace cvn

@@ -6,6 +6,7 @@
 #include "core/launcher_core.h"
 #include "core/single_instance.h"
 #include "core/window_manager.h"
+#include "net/session_manager.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -55,7 +56,10 @@ QCoro::Task<void> startUp(RunningLauncher& launcher)
         showMainWindow(window);
     });
 
-    controller.hooks.bootLoad = [&controller] { return controller.bootLoad(); };
+    // Sign-in renewal, sign-out clean-up, the boot load and the stored-session
+    // question were wired by LauncherCore; the one vault read starts now, and the boot
+    // load and the start-up screen share it.
+    launcher.core->session().startStoredTokenRead();
 
     launcher.engine.rootContext()->setContextProperty(QStringLiteral("controller"), &controller);
     launcher.window->window()->setProperty("started", true);

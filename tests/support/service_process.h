@@ -1,0 +1,39 @@
+#pragma once
+// The reference service, really started: `cvn-service --demo` in a temporary data
+// folder on a free loopback port, stopped when the object goes away. environment()
+// points a launcher process (or this one) at it.
+
+#include "support/temp_dir.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <memory>
+#include <string>
+
+namespace cvn::test {
+
+class ServiceProcess {
+public:
+    // Starts the service binary and waits until it has written service.json.
+    explicit ServiceProcess(const std::string& serviceBinary);
+    ~ServiceProcess();
+
+    bool running() const { return m_ready; }
+    const std::string& serviceBase() const { return m_serviceBase; }
+    const std::string& downloadBase() const { return m_downloadBase; }
+    const std::string& caFile() const { return m_caFile; }
+    const std::string& publicKey() const { return m_publicKey; }
+    const std::filesystem::path& dataFolder() const { return m_data.path(); }
+
+    // CVN_SERVICE_BASE, CVN_DOWNLOAD_BASE, CVN_CA_FILE and CVN_PUBLIC_KEY for it.
+    void addTo(QProcessEnvironment& environment) const;
+
+private:
+    TempDir m_data;
+    std::unique_ptr<QProcess> m_process;
+    bool m_ready = false;
+    std::string m_serviceBase, m_downloadBase, m_caFile, m_publicKey;
+};
+
+} // namespace cvn::test
