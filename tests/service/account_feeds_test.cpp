@@ -110,7 +110,8 @@ TEST_F(AccountFeedsTest, NotificationsNewestFirstAndMarkedReadPerAccount)
 
     const HttpResult marked = call(player, "POST", "/v1/me/notifications/read");
     EXPECT_EQ(marked.status, 200);
-    for (const auto& n : get(player, "/v1/me/notifications")["notifications"])
+    const Json after = get(player, "/v1/me/notifications");
+    for (const auto& n : after["notifications"])
         EXPECT_EQ(n["read"], true) << n["title"];
 
     const Json testerList = get(signIn("tester@example.com"), "/v1/me/notifications")["notifications"];
