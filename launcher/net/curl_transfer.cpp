@@ -2,6 +2,8 @@
 
 #include "net/curl_multi_driver.h"
 
+#include <algorithm>
+
 #include <QTimer>
 
 namespace cvn {

@@ -6,7 +6,7 @@
 // run, on its transfer thread, with reuse and a per-host limit.
 //
 // Every request:
-// - goes direct: proxies are off whatever the environment says;
+// - goes to an https address, direct: proxies are off whatever the environment says;
 // - verifies the server's certificate and host name against the system's trusted
 //   authorities plus, when given, the authorities of an extra PEM file;
 // - speaks HTTP/1.1 (one request per connection at a time, so per-host limits and
