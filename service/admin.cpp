@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "core/utf8.h"
 #include "service/account_feeds.h"
 #include "service/accounts.h"
 #include "service/catalogue.h"
@@ -199,6 +200,12 @@ int run(CommandLine& args, std::istream& in, std::ostream& out, std::ostream& er
 int runAdmin(std::vector<std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err,
              const Clock& clock)
 {
+    // Texts given here reach JSON answers, which carry UTF-8 only.
+    for (const std::string& argument : arguments)
+        if (!isValidUtf8(argument)) {
+            err << "cvn-service admin: arguments must be UTF-8 text\n";
+            return 2;
+        }
     CommandLine args(std::move(arguments));
     try {
         return run(args, in, out, err, clock);

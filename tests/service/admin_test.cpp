@@ -62,6 +62,7 @@ TEST_F(AdminTest, AccountRefusals)
         {"unknown account", {"ban", "--email", "who@example.com"}, "", 1},
         {"unknown game", {"invite", "--email", "tester@example.com", "--game", "nope"}, "", 1},
         {"bad date", {"ban", "--email", "tester@example.com", "--until", "next tuesday"}, "", 2},
+        {"not UTF-8", {"add-notice", "--message", "caf\xE9"}, "", 2},
         {"unknown verb", {"delete-everything"}, "", 2},
         {"no verb", {}, "", 2},
     };
