@@ -5,7 +5,8 @@
 // with the caller. The awaiting coroutine resumes on its own thread, through its
 // event loop; an exception thrown by the function is rethrown there.
 //
-//   auto digest = co_await runOnWorker([path] { return sha256OfFile(path); });
+//   auto hashing = runOnWorker([path] { return sha256OfFile(path); });
+//   const std::string digest = co_await hashing;   // named first: see CONVENTIONS.md
 
 #include <QObject>
 #include <QThreadPool>
