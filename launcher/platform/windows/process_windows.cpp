@@ -172,6 +172,29 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+DetachedStart startDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+{
+    DetachedStart result;
+    const std::wstring executable = program.wstring();
+    std::wstring commandLine = toWide(windowsCommandLine(fromWide(executable), arguments));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // No handle is inherited and the program gets no console: it outlives the
+    // launcher, which ends right after starting it.
+    const BOOL created = ::CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                          DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                                          &process);
+    if (!created) {
+        result.error = systemErrorText(::GetLastError());
+        return result;
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    result.started = true;
+    return result;
+}
+
 std::filesystem::path currentExecutablePath()
 {
     std::wstring buffer(MAX_PATH, L'\0');
