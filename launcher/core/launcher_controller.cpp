@@ -14,6 +14,7 @@ LauncherController::LauncherController(std::vector<GameRecord> initialGames, Ins
                                        std::optional<std::filesystem::path> dataFolder)
     : games(std::move(initialGames))
     , installStore(std::move(store))
+    , rememberedDownload(ResumeStore::load(dataFolder))
     , random(std::random_device{}())
 {
     LoadedSettings loaded = loadSettings(dataFolder);

@@ -11,12 +11,16 @@
 // only through `hooks`, which start-up and the toast layer install; an unset hook is
 // not called.
 
+#include "catalogue/account_state.h"
+#include "catalogue/build_alias_map.h"
 #include "catalogue/game_record.h"
 #include "catalogue/notification.h"
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/toast.h"
+#include "install/client_record_cache.h"
 #include "install/install_store.h"
+#include "install/resume_store.h"
 
 #include <QObject>
 
@@ -40,20 +44,6 @@ struct UserState {
     std::string displayName = "Guest";
 };
 
-struct MissionState {
-    std::int64_t progress = 0;
-    bool claimed = false;
-};
-
-struct BanState {
-    std::optional<std::string> reason;
-    std::optional<std::string> until; // ISO 8601; none: permanent
-};
-
-struct NoticeMessage {
-    std::optional<std::string> message;
-};
-
 struct InstallOptions {
     std::optional<std::string> folder;
     bool trustRecord = false;
@@ -65,7 +55,9 @@ struct PendingLaunch {
     int count = 0;
 };
 
-// Answer of a catalogue fetch: the records, or an error text.
+// Answer of a catalogue fetch: the records, or none and an error text. The catalogue
+// service never fails a fetch: it answers an empty list when nothing was received,
+// with the reason in error.
 struct CatalogueFetch {
     std::optional<std::vector<GameRecord>> games;
     std::string error;
@@ -99,6 +91,18 @@ struct ControllerServices {
     // launcher last stopped, and adopt games installed earlier.
     std::function<void()> resumeRememberedDownload;
     std::function<void()> adoptInstalledGames;
+    // The game of the running download job; none while no job runs.
+    std::function<std::optional<std::string>()> activeDownloadGameId;
+    // When a catalogue is applied: shows the remembered download as the job it was,
+    // when its game is live. Raises when the remembered download cannot be used.
+    std::function<void()> restoreRememberedDownload;
+    // Starts an install job for a game with folder as its chosen folder (a game
+    // found in the registry is checked in place).
+    std::function<void(const std::string& gameId, const std::string& folder)> startInstallInFolder;
+    // The player's account actions: claim a mission's reward (true when the service
+    // accepted it), mark every notification read.
+    std::function<QCoro::Task<bool>(std::int64_t missionNumber)> claimMission;
+    std::function<void()> markAllNotificationsRead;
     // At sign-out: the active download job ends and play queues are forgotten.
     std::function<void()> endActiveJob;
     std::function<void()> clearPlayQueues;
@@ -170,7 +174,11 @@ public:
     // --- Installation --------------------------------------------------------------
     InstallStore installStore;
     bool autoResume = false;
+    ResumeStore rememberedDownload;           // loaded at construction
     std::map<std::string, InstallOptions> installOptions;
+    ClientRecordCache clientRecords;          // lower-cased folder -> record
+    BuildAliasMap buildAliases;
+    std::set<std::string> trustSizes;         // the next job accepts files of the right size unhashed
     std::set<std::string> registryChecked;
     std::set<std::string> oneTimeCheck;
 

@@ -7,7 +7,7 @@
 
 namespace cvn {
 
-LauncherCore::LauncherCore() : m_dataFolder(platform::dataFolder())
+LauncherCore::LauncherCore(CatalogueWiringOptions catalogueOptions) : m_dataFolder(platform::dataFolder())
 {
     InstallStore installStore = InstallStore::load(m_dataFolder);
     m_controller = std::make_unique<LauncherController>(std::vector<GameRecord>{}, std::move(installStore), m_dataFolder);
@@ -20,6 +20,8 @@ LauncherCore::LauncherCore() : m_dataFolder(platform::dataFolder())
     m_vault = makeTokenStore();
     m_session = std::make_unique<SessionManager>(*m_controller, *m_api, *m_vault);
     m_session->install();
+    m_catalogue = std::make_unique<CatalogueWiring>(*m_controller, *m_api, *m_session, m_dataFolder, catalogueOptions);
+    m_catalogue->install();
 }
 
 LauncherCore::~LauncherCore() = default;

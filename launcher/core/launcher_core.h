@@ -6,6 +6,7 @@
 // start-up adds the window, the single-instance listener and the interface.
 
 #include "core/autostart_sync.h"
+#include "core/catalogue_wiring.h"
 #include "core/launcher_controller.h"
 
 #include <filesystem>
@@ -20,13 +21,14 @@ class SessionManager;
 
 class LauncherCore {
 public:
-    LauncherCore();
+    explicit LauncherCore(CatalogueWiringOptions catalogueOptions = {});
     ~LauncherCore();
 
     LauncherController& controller() { return *m_controller; }
     AutostartSync& autostart() { return m_autostart; }
     ApiClient& api() { return *m_api; }
     SessionManager& session() { return *m_session; }
+    CatalogueWiring& catalogue() { return *m_catalogue; }
     const std::optional<std::filesystem::path>& dataFolder() const { return m_dataFolder; }
 
 private:
@@ -36,6 +38,7 @@ private:
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<SecureTokenStore> m_vault;
     std::unique_ptr<SessionManager> m_session;
+    std::unique_ptr<CatalogueWiring> m_catalogue;
 };
 
 } // namespace cvn
