@@ -7,6 +7,7 @@
 #include "core/single_instance.h"
 #include "core/window_manager.h"
 #include "net/session_manager.h"
+#include "ui/interface.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -62,6 +63,16 @@ QCoro::Task<void> startUp(RunningLauncher& launcher)
     launcher.core->session().startStoredTokenRead();
 
     launcher.engine.rootContext()->setContextProperty(QStringLiteral("controller"), &controller);
+    InterfaceContext ui;
+    ui.controller = &controller;
+    ui.session = &launcher.core->session();
+    ui.minimizeWindow = [&window] { window.minimize(); };
+    ui.closeWindow = [&window] { window.close(); }; // the close event ends the launcher
+    registerInterface(launcher.engine, std::move(ui));
+    // The start-up screen will run the boot load once it exists; until then the
+    // interface starts it as it opens.
+    if (controller.hooks.bootLoad)
+        (void)controller.hooks.bootLoad(); // lives in the controller, which outlives it
     launcher.window->window()->setProperty("started", true);
     debugOutput("startup: interface started");
 }

@@ -1,0 +1,34 @@
+#pragma once
+// What the interface's view models work with: the controller, the session, the
+// window operations and the router. Start-up (or a UI test) builds one with
+// registerInterface(); view models that QML creates per screen read it through
+// interfaceContext().
+
+#include "ui/rules/download_caption.h"
+
+#include <functional>
+#include <optional>
+
+namespace cvn {
+
+class LauncherController;
+class Router;
+class SessionManager;
+
+struct InterfaceContext {
+    LauncherController* controller = nullptr;
+    SessionManager* session = nullptr;
+    Router* router = nullptr;
+    std::function<void()> minimizeWindow;
+    std::function<void()> closeWindow;   // closing the window ends the launcher
+    // The active download job as the screens show it; none while no job runs or
+    // while the install layer has not filled this in.
+    std::function<std::optional<DownloadJobView>()> activeJob;
+    // Retries the active download (the download-failure dialog's "Retry").
+    std::function<void()> retryDownload;
+};
+
+// The context in force; registerInterface() sets it.
+InterfaceContext& interfaceContext();
+
+} // namespace cvn

@@ -1,0 +1,67 @@
+#include "ui/models/sign_in_form.h"
+
+#include "core/build_settings.h"
+#include "core/launcher_controller.h"
+#include "net/session_manager.h"
+#include "ui/interface_context.h"
+#include "ui/models/router.h"
+#include "ui/web_opener.h"
+
+#include <QPointer>
+
+namespace cvn {
+
+SignInForm::SignInForm(QObject* parent) : SignInForm(interfaceContext(), parent) {}
+
+SignInForm::SignInForm(InterfaceContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+
+QString SignInForm::submitLabel() const
+{
+    return m_busy ? QStringLiteral("Signing in…") : QStringLiteral("Sign in");
+}
+
+QString SignInForm::versionLine() const
+{
+    return QStringLiteral("LAUNCHER V") + QString::fromLatin1(kLauncherVersion);
+}
+
+void SignInForm::openRegistration()
+{
+    openInBrowser(buildSettings().registrationUrl);
+}
+
+void SignInForm::submit()
+{
+    if (m_busy || !m_context.session)
+        return;
+    (void)run(); // run() checks that the form still exists after every wait
+}
+
+QCoro::Task<void> SignInForm::run()
+{
+    m_busy = true;
+    m_formError.clear();
+    emit changed();
+
+    QPointer<SignInForm> self(this);
+    auto screenOpen = [self] { return !self.isNull(); };
+    auto request = m_context.session->signIn(m_email.toStdString(), m_password.toStdString(), m_remember, screenOpen);
+    const SignInOutcome outcome = co_await request;
+    if (!self)
+        co_return;
+
+    m_busy = false;
+    m_emailError = QString::fromStdString(outcome.emailError);
+    m_passwordError = QString::fromStdString(outcome.passwordError);
+    m_formError = QString::fromStdString(outcome.errorText);
+    emit changed();
+    if (!outcome.signedIn)
+        co_return;
+    // Leaving "/sign-in" ends this form: use only the context from here on.
+    InterfaceContext& context = m_context;
+    context.router->navigate(QStringLiteral("/library"));
+    if (!outcome.note.empty())
+        context.controller->toastInfo(outcome.note);
+}
+
+} // namespace cvn

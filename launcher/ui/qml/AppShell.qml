@@ -1,0 +1,39 @@
+import QtQuick
+import Cvn.Ui
+
+// The frame of the signed-in screens: the rail and the routed screen, the brand strip
+// on the library, the toast layer and its alert dialog, the account menu and About.
+Item {
+    id: shell
+    objectName: "appShell"
+
+    Row {
+        anchors.fill: parent
+        SideRail { id: rail; height: parent.height; onAboutRequested: about.open() }
+        Item {
+            width: shell.width - rail.width
+            height: parent.height
+            clip: true
+            Loader {
+                anchors.fill: parent
+                sourceComponent: Router.screen === Router.Library ? library : pending
+            }
+        }
+    }
+    BrandStrip { x: rail.width; shown: Shell.brandStripShown }
+
+    Component {
+        id: library
+        LibraryScreen { onAccountRequested: chip => { account.anchorItem = chip; account.open() } }
+    }
+    Component {
+        id: pending
+        RoutedScreen {
+            onAccountRequested: chip => { account.anchorItem = chip; account.open() }
+        }
+    }
+
+    ToastLayer { anchors.fill: parent }
+    AccountPopover { id: account }
+    AboutBox { id: about }
+}

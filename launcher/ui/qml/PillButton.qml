@@ -1,0 +1,64 @@
+import QtQuick
+import Cvn.Ui
+
+// The one button of the launcher. `variant`: 0 primary, 1 ghost, 2 quiet, 3 danger.
+// Colours come from Shell.pillColours; they animate over 140 ms.
+Item {
+    id: pill
+    property string label
+    property string icon
+    property int variant: 0
+    property bool compact: false
+    property bool iconOnly: false
+    property bool expand: false
+    property bool enabled_: true
+    signal pressed()
+
+    readonly property int pillHeight: compact ? 38 : 46
+    readonly property int fontSize: compact ? 16 : 17
+    readonly property var colours: Shell.pillColours(variant, area.containsMouse, enabled_)
+
+    implicitHeight: pillHeight
+    implicitWidth: iconOnly ? pillHeight : row.implicitWidth + 2 * (compact ? 22 : 32)
+    opacity: 1
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: pill.colours.face
+        border.width: pill.colours.border.a > 0 ? 1 : 0
+        border.color: pill.colours.border
+        Behavior on color { ColorAnimation { duration: 140 } }
+        Behavior on border.color { ColorAnimation { duration: 140 } }
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 9
+        Icon {
+            visible: pill.icon !== ""
+            role: pill.icon
+            size: pill.iconOnly ? 20 : 18
+            color: pill.colours.label
+            anchors.verticalCenter: parent.verticalCenter
+            Behavior on color { ColorAnimation { duration: 140 } }
+        }
+        Label {
+            visible: !pill.iconOnly && pill.label !== ""
+            text: pill.label
+            font.pixelSize: pill.fontSize
+            font.bold: true
+            spacing: pill.fontSize / 10
+            color: pill.colours.label
+            anchors.verticalCenter: parent.verticalCenter
+            Behavior on color { ColorAnimation { duration: 140 } }
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: pill.enabled_ ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: if (pill.enabled_) pill.pressed()
+    }
+}

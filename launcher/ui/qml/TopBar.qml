@@ -1,0 +1,74 @@
+import QtQuick
+import Cvn.Ui
+
+// The top bar of a routed screen: a left element chosen by the screen, the download
+// pill while a job exists, the bell, the account chip and the window buttons. The
+// whole bar drags the window.
+Item {
+    id: bar
+    property string pageTitle
+    property string onlineGameId
+    signal accountRequested(Item chip)
+    signal bellRequested(Item bell)
+    height: 76
+
+    WindowDragArea { anchors.fill: parent }
+
+    Label {
+        visible: bar.pageTitle !== ""
+        x: 28; anchors.verticalCenter: parent.verticalCenter
+        text: bar.pageTitle
+        font.pixelSize: 28; font.bold: true; spacing: 0.56
+    }
+    StatPill {
+        visible: bar.onlineGameId !== ""
+        x: 28; anchors.verticalCenter: parent.verticalCenter
+        caption: "Online"; live: true
+        value: Shell.onlineCountText(bar.onlineGameId)
+    }
+    StatPill {
+        objectName: "downloadPill"
+        visible: Shell.downloadShown
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        icon: "download"
+        caption: Shell.downloadCaption
+        value: Shell.downloadValue
+        hasProgress: true
+        fraction: Shell.downloadFraction
+    }
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 24
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+        AvatarBadge {
+            id: bell
+            objectName: "bell"
+            icon: "bell"
+            anchors.verticalCenter: parent.verticalCenter
+            Rectangle { visible: Shell.hasUnread; width: 9; height: 9; radius: 4.5; color: Theme.accent; x: 29; y: 6 }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: bar.bellRequested(bell) }
+        }
+        Rectangle {
+            id: chip
+            objectName: "accountChip"
+            height: 52
+            width: chipRow.implicitWidth + 18 + 6
+            radius: 26
+            color: Theme.alpha(Theme.pillFace, 209)
+            border.color: chipArea.containsMouse ? Theme.hairlineStrong : Theme.hairline
+            Behavior on border.color { ColorAnimation { duration: 140 } }
+            Row {
+                id: chipRow
+                x: 18
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                Label { text: Shell.displayName; font.pixelSize: 18; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                AvatarBadge { online: true; anchors.verticalCenter: parent.verticalCenter }
+            }
+            MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: bar.accountRequested(chip) }
+        }
+        WindowButtons { anchors.verticalCenter: parent.verticalCenter }
+    }
+}

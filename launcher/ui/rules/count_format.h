@@ -1,0 +1,17 @@
+#pragma once
+// How player counts are written: in full with thousands separators (the top bar's
+// "Online" pill) or shortened (the library cards).
+
+#include <cstdint>
+#include <string>
+
+namespace cvn {
+
+// 1234567 -> "1,234,567"; 999 -> "999"; negative numbers keep their sign.
+std::string groupedCount(std::int64_t count);
+
+// 950 -> "950", 1500 -> "1.5K", 2000 -> "2K", 2345678 -> "2.3M", 999999 -> "1000K":
+// one decimal place, dropped when it is zero.
+std::string compactCount(std::int64_t count);
+
+} // namespace cvn

@@ -1,0 +1,29 @@
+#include "ui/rules/download_caption.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cvn {
+
+std::string downloadCaption(const DownloadJobView& job)
+{
+    if (!job.paused)
+        return "Downloading";
+    if (job.stopped)
+        return "Download stopped";
+    if (!job.retryScheduled)
+        return "Download paused";
+    return job.lastFailureInUse ? "Files in use" : "Reconnecting";
+}
+
+std::string progressPercentText(double progress)
+{
+    return std::to_string(static_cast<long long>(std::llround(progress))) + "%";
+}
+
+double progressFraction(double progress)
+{
+    return std::clamp(progress / 100.0, 0.0, 1.0);
+}
+
+} // namespace cvn

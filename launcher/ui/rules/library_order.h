@@ -1,0 +1,32 @@
+#pragma once
+// The order of the library's cards: playable games first, then games still to
+// install, then games not out yet; within a group the most recently played first,
+// then the busiest.
+
+#include "catalogue/game_record.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cvn {
+
+// 0: installed, updating, in maintenance, banned…; 1: not installed; 2: coming soon.
+int libraryGroup(GameStatus status);
+
+// Minutes ago that a last-played text such as "3 hours ago" or "Yesterday" stands
+// for; 2147483646 for a text without a known word, 2147483647 for no text.
+std::int64_t lastPlayedMinutes(const std::optional<std::string>& lastPlayed);
+
+// The count the cards show for a game: the live count when one arrived, else the
+// catalogue's figure; none when neither is known.
+std::optional<std::int64_t> playerCountOf(const GameRecord& game,
+                                          const std::map<std::string, std::int64_t>& liveCounts);
+
+// Indexes into games in display order; equal games keep the catalogue's order.
+std::vector<std::size_t> libraryOrder(const std::vector<GameRecord>& games,
+                                      const std::map<std::string, std::int64_t>& liveCounts);
+
+} // namespace cvn

@@ -1,0 +1,143 @@
+#include "launcher_window.h"
+
+#include "core/launcher_controller.h"
+#include "support/event_loop.h"
+#include "support/temp_dir.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace cvn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One service and one launcher for the whole suite; the tests run in order and each
+// leaves the launcher signed out on the sign-in screen.
+class InterfaceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_root = new test::TempDir;
+        s_service = new test::ServiceProcess(CVN_SERVICE_BIN);
+        s_window = new test::LauncherWindow(*s_service, s_root->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_window;
+        delete s_service;
+        delete s_root;
+    }
+
+    test::LauncherWindow& ui() { return *s_window; }
+
+    void signIn()
+    {
+        ASSERT_TRUE(ui().waitForItem("signInButton"));
+        ui().setText("emailField", "player@example.com");
+        ui().setText("passwordField", "play-demo-1");
+        ASSERT_TRUE(ui().click("signInButton"));
+        ASSERT_TRUE(ui().waitForItem("libraryScreen"));
+    }
+
+    static test::TempDir* s_root;
+    static test::ServiceProcess* s_service;
+    static test::LauncherWindow* s_window;
+};
+
+test::TempDir* InterfaceTest::s_root = nullptr;
+test::ServiceProcess* InterfaceTest::s_service = nullptr;
+test::LauncherWindow* InterfaceTest::s_window = nullptr;
+
+TEST_F(InterfaceTest, WrongThenRightCredentialsOpenTheLibrary)
+{
+    ASSERT_TRUE(s_service->running());
+    ASSERT_TRUE(ui().waitForItem("signInButton"));
+
+    ASSERT_TRUE(ui().click("signInButton"));
+    EXPECT_TRUE(test::pumpUntil([&] { return ui().item("emailField") && ui().item("emailField")->property("error") == "Enter your email"; }));
+    EXPECT_EQ(ui().item("passwordField")->property("error").toString(), "Enter your password");
+
+    ui().setText("emailField", "player@example.com");
+    ui().setText("passwordField", "not-the-password");
+    ASSERT_TRUE(ui().click("signInButton"));
+    ASSERT_TRUE(test::pumpUntil([&] { return ui().text("formError") == "Invalid email or password."; }))
+        << ui().text("formError").toStdString();
+    EXPECT_EQ(ui().item("emailField")->property("error").toString(), "");
+    EXPECT_FALSE(ui().controller().user.signedIn);
+
+    ui().setText("passwordField", "play-demo-1");
+    ASSERT_TRUE(ui().click("signInButton"));
+    ASSERT_TRUE(ui().waitForItem("libraryScreen"));
+    EXPECT_TRUE(ui().controller().user.signedIn);
+    EXPECT_TRUE(ui().waitForItem("gameCard_emberfall")) << "the demo catalogue's cards appear";
+    EXPECT_TRUE(ui().item("gameCard_iron-circuit"));
+    EXPECT_FALSE(ui().item("emptyPanel"));
+
+    ASSERT_TRUE(ui().click("navSignOut"));
+    EXPECT_TRUE(ui().waitForItem("signInScreen"));
+    EXPECT_FALSE(ui().controller().user.signedIn);
+}
+
+TEST_F(InterfaceTest, RetryNowStartsExactlyOneReload)
+{
+    signIn();
+    LauncherController& controller = ui().controller();
+    // Let the refresh that follows a sign-in finish, so that nothing else fetches.
+    ASSERT_TRUE(test::pumpUntil([&] { return !controller.notifications.empty(); }));
+    ui().settle(1000ms);
+    // The service goes quiet: the list is empty and every fetch fails after a while.
+    int fetches = 0;
+    const auto realFetch = controller.services.fetchCatalogue;
+    controller.services.fetchCatalogue = [&fetches]() -> QCoro::Task<CatalogueFetch> {
+        ++fetches;
+        co_await sleepFor(300ms);
+        co_return CatalogueFetch{std::nullopt, "unreachable"};
+    };
+    controller.games.clear();
+    controller.catalogueUnavailable = true;
+    controller.notify();
+
+    ASSERT_TRUE(ui().waitForItem("retryNow"));
+    EXPECT_EQ(ui().text("emptyTitle"), "Can't reach the game server");
+    ASSERT_TRUE(ui().click("retryNow"));
+    ASSERT_TRUE(ui().click("retryNow"));
+    EXPECT_EQ(ui().item("retryNow")->property("label").toString(), "Trying…");
+    EXPECT_EQ(fetches, 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return ui().item("retryNow")->property("label").toString() == "Retry now"; }));
+    EXPECT_EQ(fetches, 1);
+    controller.catalogueRetryTimer.cancel();
+    controller.services.fetchCatalogue = realFetch;
+    ASSERT_TRUE(test::await(controller.reloadCatalogue()));
+    EXPECT_TRUE(ui().waitForItem("gameCard_emberfall"));
+
+    ASSERT_TRUE(ui().click("navSignOut"));
+    EXPECT_TRUE(ui().waitForItem("signInScreen"));
+}
+
+TEST_F(InterfaceTest, SuspensionDialogLeavesOnlyThroughSignOut)
+{
+    signIn();
+    LauncherController& controller = ui().controller();
+    ASSERT_TRUE(controller.hooks.showAccountBan) << "the shell's toast layer installs the hook";
+    controller.hooks.showAccountBan(BanState{std::string("Exploiting"), std::nullopt});
+    ASSERT_TRUE(ui().waitForItem("alertDialog"));
+    ui().settle();
+    EXPECT_EQ(ui().text("alertTitle"), "Account suspended");
+
+    ASSERT_TRUE(ui().click("alertBarrier", QPointF(20, 20)));
+    QTest::keyClick(&ui().window(), Qt::Key_Escape);
+    ui().settle();
+    ASSERT_TRUE(ui().item("alertDialog")) << "neither the barrier nor Escape closes it";
+
+    ASSERT_TRUE(ui().click("alert_appeal"));
+    ASSERT_TRUE(ui().click("alert_appeal"));
+    EXPECT_EQ(ui().text("appealLine"), "Appeals are handled on our site. Check your email for details.");
+
+    ASSERT_TRUE(ui().click("alert_signOut"));
+    EXPECT_TRUE(ui().waitForItem("signInScreen"));
+    EXPECT_FALSE(controller.user.signedIn);
+}
+
+} // namespace
+} // namespace cvn

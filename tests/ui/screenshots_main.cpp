@@ -1,0 +1,146 @@
+// Renders the interface's states to PNG files for review: the sign-in screen (empty,
+// with field errors, with a form error), the library (loading, unreachable, loaded),
+// the account menu, the About box, every toast kind, the three alert dialogs, a game
+// location with its rail tile and the not-found page. Starts its own `cvn-service
+// --demo`. Usage: ui_screenshots <output folder>
+#include "launcher_window.h"
+
+#include "core/launcher_controller.h"
+#include "support/event_loop.h"
+#include "support/temp_dir.h"
+#include "ui/models/alert_model.h"
+#include "ui/interface_context.h"
+#include "ui/models/router.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace cvn;
+using namespace std::chrono_literals;
+
+namespace {
+
+int g_failures = 0;
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "screenshots: %s\n", what);
+        ++g_failures;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ui_screenshots <output folder>\n");
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    std::filesystem::create_directories(out);
+
+    test::TempDir root;
+    test::ServiceProcess service(CVN_SERVICE_BIN);
+    if (!service.running()) {
+        std::fprintf(stderr, "screenshots: cvn-service did not start\n");
+        return 1;
+    }
+    test::LauncherWindow ui(service, root.path());
+    LauncherController& controller = ui.controller();
+    const auto shot = [&](const char* name, std::chrono::milliseconds wait = 500ms) {
+        ui.settle(wait);
+        const std::string path = (out / name).string();
+        check(ui.grab().save(QString::fromStdString(path)), name);
+        std::printf("%s\n", path.c_str());
+    };
+
+    check(ui.waitForItem("signInButton"), "sign-in screen");
+    shot("01-sign-in.png");
+    ui.click("signInButton");
+    shot("02-sign-in-field-errors.png");
+    ui.setText("emailField", "player@example.com");
+    ui.setText("passwordField", "wrong-password");
+    ui.click("signInButton");
+    check(test::pumpUntil([&] { return !ui.text("formError").isEmpty(); }), "form error");
+    shot("03-sign-in-form-error.png");
+
+    ui.setText("passwordField", "play-demo-1");
+    ui.click("signInButton");
+    check(ui.waitForItem("libraryScreen"), "library");
+    check(ui.waitForItem("gameCard_emberfall"), "library cards");
+    shot("04-library.png", 900ms);
+
+    const std::vector<GameRecord> games = controller.games;
+    controller.games.clear();
+    controller.notify();
+    shot("05-library-loading.png");
+    controller.catalogueUnavailable = true;
+    controller.notify();
+    shot("06-library-unreachable.png");
+    controller.games = games;
+    controller.catalogueUnavailable = false;
+    controller.notify();
+    ui.settle();
+
+    ui.click("accountChip");
+    shot("07-account-popover.png");
+    ui.click("accountPopover", QPointF(20, 700));
+    ui.click("launcherIcon");
+    shot("08-about.png");
+    ui.click("aboutClose");
+
+    controller.toastSuccess("Emberfall is ready", "Installed 24.6 GB in 3 min.");
+    controller.toastError("Download failed", "The connection dropped. The launcher will retry.", [] {});
+    controller.toastInfo("Notice", "Servers restart at 04:00 UTC.");
+    Toast offline;
+    offline.kind = "offline";
+    offline.title = "You're offline";
+    offline.message = "Check your connection. We'll reconnect automatically.";
+    offline.sticky = true;
+    offline.dismissible = false;
+    offline.key = "offline";
+    controller.hooks.showToast(offline);
+    shot("09-toasts.png", 700ms);
+    controller.dismissToast("offline");
+    ui.settle(5500ms);
+
+    controller.hooks.showDownloadFailed("emberfall", std::string("write failed: Data/pak03.bin (No space left on device)"));
+    shot("10-alert-download-failed.png");
+    ui.click("alert_close");
+
+    QQuickItem* layer = ui.item("toastLayer");
+    auto* alerts = layer ? layer->findChild<AlertModel*>() : nullptr;
+    check(alerts != nullptr, "alert model");
+    if (alerts) {
+        controller.gameBans["emberfall"] = BanState{std::string("Exploiting a duplication bug"), std::string("2027-03-05T12:00:00Z")};
+        alerts->showGameBan("emberfall");
+        shot("11-alert-game-banned.png");
+        ui.click("alert_backToLibrary");
+    }
+
+    Router& router = *interfaceContext().router;
+    router.navigate("/game/emberfall");
+    shot("12-game-location-rail-tile.png");
+    router.navigate("/nowhere");
+    shot("13-not-found.png");
+    router.navigate("/library");
+    ui.settle();
+
+    controller.hooks.showAccountBan(BanState{std::nullopt, std::nullopt});
+    shot("14-alert-account-suspended.png");
+    ui.click("alert_appeal");
+    shot("15-alert-account-suspended-appeal.png");
+    ui.click("alert_signOut");
+    check(ui.waitForItem("signInScreen"), "signed out");
+    shot("16-signed-out.png");
+
+    std::printf("screenshots: %d problem(s)\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}
