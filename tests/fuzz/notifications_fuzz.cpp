@@ -1,0 +1,16 @@
+// The notifications reader takes any answer without crashing, and a rejection says why.
+#include "catalogue/feed_answers.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    if (!cvn::parseNotifications(text, std::chrono::system_clock::time_point(), &error) && error.empty())
+        std::abort();
+    return 0;
+}
