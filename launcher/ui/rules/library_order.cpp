@@ -53,14 +53,16 @@ std::int64_t lastPlayedMinutes(const std::optional<std::string>& lastPlayed)
     if (contains(text, "just now"))
         return 0;
     const std::int64_t n = firstNumber(text);
+    // A huge count still means "played", so it never sorts after a game never played.
+    const auto ago = [n](std::int64_t minutesPerUnit) { return std::min(n * minutesPerUnit, kUnknownRecency); };
     if (contains(text, "minute"))
-        return n;
+        return ago(1);
     if (contains(text, "hour"))
-        return n * 60;
+        return ago(60);
     if (contains(text, "yesterday"))
         return 1440;
     if (contains(text, "day"))
-        return n * 1440;
+        return ago(1440);
     return kUnknownRecency;
 }
 

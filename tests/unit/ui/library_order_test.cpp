@@ -35,6 +35,7 @@ TEST(LibraryOrder, LastPlayedTextsBecomeMinutes)
         {"Yesterday", 1440},
         {"2 days ago", 2880},
         {"Mar 5, 2026", 2147483646},
+        {"99999999999 days ago", 2147483646},
         {"", 2147483646},
         {std::nullopt, 2147483647},
     };
