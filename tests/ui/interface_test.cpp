@@ -139,5 +139,24 @@ TEST_F(InterfaceTest, SuspensionDialogLeavesOnlyThroughSignOut)
     EXPECT_FALSE(controller.user.signedIn);
 }
 
+TEST_F(InterfaceTest, AnyWindowShowsTheWholeCanvasScaled)
+{
+    struct Case { int width, height; double scale; };
+    for (const Case& c : {Case{1000, 800, 1000.0 / 1280}, Case{1280, 600, 600.0 / 800}, Case{2560, 1600, 2.0}}) {
+        ui().window().resize(c.width, c.height);
+        ui().settle(200ms);
+        QQuickItem* canvas = ui().item("canvas");
+        ASSERT_TRUE(canvas);
+        EXPECT_DOUBLE_EQ(canvas->scale(), c.scale) << c.width << "x" << c.height;
+        const QRectF shown = canvas->mapRectToScene(QRectF(0, 0, canvas->width(), canvas->height()));
+        EXPECT_NEAR(shown.center().x(), c.width / 2.0, 0.5);
+        EXPECT_NEAR(shown.center().y(), c.height / 2.0, 0.5);
+        EXPECT_LE(shown.width(), c.width + 0.5);
+        EXPECT_LE(shown.height(), c.height + 0.5);
+    }
+    ui().window().resize(1280, 800);
+    ui().settle(200ms);
+}
+
 } // namespace
 } // namespace cvn
