@@ -1,5 +1,6 @@
 // The update check against a service on loopback: up to date, optional, mandatory,
 // an installer whose signature fails, and every way of being offline.
+#include "core/debug_log.h"
 #include "selfupdate_fixture.h"
 
 namespace cvn::test {
@@ -62,8 +63,12 @@ TEST_F(UpdateCheckTest, NotesTheServiceClock)
 
 TEST_F(UpdateCheckTest, AnyTroubleIsOffline)
 {
+    std::vector<std::string> debugLines;
+    setDebugSink([&](std::string_view line) { debugLines.emplace_back(line); });
     server.route("GET", "/v1/launcher", CannedResponse{503, {}, R"({"version":"9.9"})"});
     EXPECT_EQ(check().status, UpdateStatus::offline);
+    setDebugSink({});
+    EXPECT_EQ(debugLines, std::vector<std::string>{"update check: status 503"});
     server.route("GET", "/v1/launcher", CannedResponse{200, {}, "\xff\xfe"});
     EXPECT_EQ(check().status, UpdateStatus::offline);
 
