@@ -22,29 +22,24 @@ namespace {
 
 constexpr auto kRetryGuard = std::chrono::hours(1);
 
-struct StartOutcome {
-    bool verified = false;
-    platform::DetachedStart start;
-};
-
-// Off the event loop: hash the file again, make it executable by its owner only, start it.
-StartOutcome verifyAndStart(const std::filesystem::path& file, const InstallerInfo& info,
-                            const std::vector<std::string>& arguments)
+// Off the event loop: the file still has the published size and SHA-256.
+bool stillAsPublished(const std::filesystem::path& file, const InstallerInfo& info)
 {
-    StartOutcome outcome;
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     const auto digest = sha256HexOfFile(pathToUtf8(file));
-    if (ec || static_cast<std::int64_t>(size) != info.size || !digest || *digest != info.sha256)
-        return outcome;
-    outcome.verified = true;
+    return !ec && static_cast<std::int64_t>(size) == info.size && digest && *digest == info.sha256;
+}
+
+// Off the event loop: executable by its owner only, then started.
+platform::DetachedStart makeExecutableAndStart(const std::filesystem::path& file,
+                                               const std::vector<std::string>& arguments)
+{
+    std::error_code ec;
     std::filesystem::permissions(file, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
-    if (ec) {
-        outcome.start.error = ec.message();
-        return outcome;
-    }
-    outcome.start = platform::startDetached(file, arguments);
-    return outcome;
+    if (ec)
+        return platform::DetachedStart{false, ec.message()};
+    return platform::startDetached(file, arguments);
 }
 
 } // namespace
@@ -102,6 +97,10 @@ QCoro::Task<VerifiedInstaller> SelfUpdater::downloadInstaller(InstallerInfo inst
 
 QCoro::Task<void> SelfUpdater::runInstaller(VerifiedInstaller installer, std::string version)
 {
+    auto check = runOnWorker([file = installer.file(), info = installer.info()] { return stillAsPublished(file, info); });
+    if (!co_await check)
+        throw UpdateError("the download doesn't match the published file");
+
     const std::filesystem::path logFile = setupLogFile(installer.file().parent_path(), version);
     if (m_config.dataFolder) {
         const SelfUpdateRecord record{m_config.runningVersion, version, clock().now(), pathToUtf8(logFile)};
@@ -110,15 +109,13 @@ QCoro::Task<void> SelfUpdater::runInstaller(VerifiedInstaller installer, std::st
         if (!written)
             debugOutput("self-update: record not written (" + written.error + ")");
     }
-    auto start = runOnWorker([file = installer.file(), info = installer.info(),
+    auto start = runOnWorker([file = installer.file(),
                               arguments = installerArguments(logFile, m_config.runningExecutable)] {
-        return verifyAndStart(file, info, arguments);
+        return makeExecutableAndStart(file, arguments);
     });
-    const StartOutcome outcome = co_await start;
-    if (!outcome.verified)
-        throw UpdateError("the download doesn't match the published file");
-    if (!outcome.start.started)
-        throw std::runtime_error("the installer could not be started (" + outcome.start.error + ")");
+    const platform::DetachedStart started = co_await start;
+    if (!started.started)
+        throw std::runtime_error("the installer could not be started (" + started.error + ")");
     debugOutput("self-update: installer started for " + version);
 }
 

@@ -87,6 +87,7 @@ TEST_F(HandOverTest, AFileChangedAfterItsDownloadIsNeverStarted)
     EXPECT_STREQ(run.errorAs<UpdateError>()->what(), "the download doesn't match the published file");
     pumpEvents();
     EXPECT_FALSE(installerRan());
+    EXPECT_FALSE(std::filesystem::exists(recordFile())); // no attempt was made
 }
 
 TEST_F(HandOverTest, AFailedUpdateShowsItsTextAndTheLauncherStays)
