@@ -7,6 +7,7 @@
 #include "core/single_instance.h"
 #include "core/window_manager.h"
 #include "net/session_manager.h"
+#include "selfupdate/self_updater.h"
 #include "ui/interface.h"
 
 #include <QGuiApplication>
@@ -27,6 +28,7 @@ struct RunningLauncher {
     QQmlApplicationEngine engine;
     std::unique_ptr<QuickWindowManager> window;
     std::unique_ptr<LauncherCore> core;
+    std::unique_ptr<SelfUpdater> updater;
     SystemHostResolver resolver;
     std::unique_ptr<WindowEventListener> windowEvents;
 };
@@ -63,16 +65,15 @@ QCoro::Task<void> startUp(RunningLauncher& launcher)
     launcher.core->session().startStoredTokenRead();
 
     launcher.engine.rootContext()->setContextProperty(QStringLiteral("controller"), &controller);
+    launcher.updater = std::make_unique<SelfUpdater>(
+        launcher.core->api(), SelfUpdaterConfig::fromBuildSettings(launcher.core->dataFolder()));
     InterfaceContext ui;
     ui.controller = &controller;
     ui.session = &launcher.core->session();
+    ui.updater = launcher.updater.get(); // the start-up screen checks for updates, then runs the boot load
     ui.minimizeWindow = [&window] { window.minimize(); };
     ui.closeWindow = [&window] { window.close(); }; // the close event ends the launcher
     registerInterface(launcher.engine, std::move(ui));
-    // The start-up screen will run the boot load once it exists; until then the
-    // interface starts it as it opens.
-    if (controller.hooks.bootLoad)
-        (void)controller.hooks.bootLoad(); // lives in the controller, which outlives it
     launcher.window->window()->setProperty("started", true);
     debugOutput("startup: interface started");
 }

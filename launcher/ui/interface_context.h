@@ -13,11 +13,15 @@ namespace cvn {
 
 class LauncherController;
 class Router;
+class SelfUpdater;
 class SessionManager;
 
 struct InterfaceContext {
     LauncherController* controller = nullptr;
     SessionManager* session = nullptr;
+    // The launcher's own updater; without one the sign-in screen opens without the
+    // start-up screen (tests start the boot load themselves).
+    SelfUpdater* updater = nullptr;
     Router* router = nullptr;
     std::function<void()> minimizeWindow;
     std::function<void()> closeWindow;   // closing the window ends the launcher

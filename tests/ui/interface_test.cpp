@@ -52,7 +52,12 @@ test::LauncherWindow* InterfaceTest::s_window = nullptr;
 TEST_F(InterfaceTest, WrongThenRightCredentialsOpenTheLibrary)
 {
     ASSERT_TRUE(s_service->running());
+    // The start-up screen covers the sign-in card until it hands over.
+    ASSERT_TRUE(ui().item("startupOverlay"));
+    EXPECT_FALSE(ui().item("signInButton"));
+    ASSERT_TRUE(test::pumpUntil([&] { return ui().text("startupStatus") == "Up to date"; }));
     ASSERT_TRUE(ui().waitForItem("signInButton"));
+    EXPECT_FALSE(ui().item("startupOverlay"));
 
     ASSERT_TRUE(ui().click("signInButton"));
     EXPECT_TRUE(test::pumpUntil([&] { return ui().item("emailField") && ui().item("emailField")->property("error") == "Enter your email"; }));

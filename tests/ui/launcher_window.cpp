@@ -1,6 +1,7 @@
 #include "launcher_window.h"
 
 #include "net/session_manager.h"
+#include "selfupdate/self_updater.h"
 #include "support/event_loop.h"
 #include "ui/interface.h"
 
@@ -42,10 +43,12 @@ LauncherWindow::LauncherWindow(const ServiceProcess& service, const std::filesys
 
     m_core = std::make_unique<LauncherCore>();
     m_core->session().startStoredTokenRead();
+    m_updater = std::make_unique<SelfUpdater>(m_core->api(), SelfUpdaterConfig::fromBuildSettings(m_core->dataFolder()));
     m_engine = std::make_unique<QQmlApplicationEngine>();
     InterfaceContext context;
     context.controller = &m_core->controller();
     context.session = &m_core->session();
+    context.updater = m_updater.get();
     context.closeWindow = [this] { m_window->close(); };
     registerInterface(*m_engine, std::move(context));
     m_engine->load(QUrl(QStringLiteral("qrc:/Cvn/Launcher/ui/qml/Main.qml")));
@@ -55,13 +58,13 @@ LauncherWindow::LauncherWindow(const ServiceProcess& service, const std::filesys
     m_window->resize(1280, 800);
     m_window->show();
     m_window->setProperty("started", true);
-    (void)controller().hooks.bootLoad(); // the controller outlives the window
     settle();
 }
 
 LauncherWindow::~LauncherWindow()
 {
     m_engine.reset();
+    m_updater.reset();
     m_core.reset();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The real interface in this process, offscreen: the launcher's core pointed at a
-// running service, the QML engine with the interface registered, and the window at
-// 1280 × 800 (the canvas at scale 1). Items are found by objectName; clicks are real
+// The real interface in this process, offscreen: the launcher's core and its
+// self-updater pointed at a running service, the QML engine with the interface
+// registered, and the window at 1280 × 800 (the canvas at scale 1). As in the
+// launcher, the start-up screen opens first and runs the boot load. Items are found by objectName; clicks are real
 // mouse events at the item's centre. Build one per process: the build settings and
 // the QML registrations are process-wide.
 
@@ -17,12 +18,17 @@
 #include <optional>
 #include <string>
 
+namespace cvn {
+class SelfUpdater;
+}
+
 namespace cvn::test {
+
 
 class LauncherWindow {
 public:
     // Points the CVN_* variables and the data folders at service and dataRoot, then
-    // brings up the core and the window and starts the boot load.
+    // brings up the core and the window.
     LauncherWindow(const ServiceProcess& service, const std::filesystem::path& dataRoot);
     ~LauncherWindow();
 
@@ -46,6 +52,7 @@ public:
 
 private:
     std::unique_ptr<LauncherCore> m_core;
+    std::unique_ptr<SelfUpdater> m_updater;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
 };

@@ -1,4 +1,5 @@
-// Renders the interface's states to PNG files for review: the sign-in screen (empty,
+// Renders the interface's states to PNG files for review: the start-up screen, the
+// sign-in screen (empty,
 // with field errors, with a form error), the library (loading, unreachable, loaded),
 // the account menu, the About box, every toast kind, the three alert dialogs, a game
 // location with its rail tile and the not-found page. Starts its own `cvn-service
@@ -61,6 +62,9 @@ int main(int argc, char** argv)
         std::printf("%s\n", path.c_str());
     };
 
+    shot("00a-startup-logo.png", 1400ms);
+    check(test::pumpUntil([&] { return ui.text("startupStatus") == "Up to date"; }), "start-up status");
+    shot("00b-startup-up-to-date.png", 300ms);
     check(ui.waitForItem("signInButton"), "sign-in screen");
     shot("01-sign-in.png");
     ui.click("signInButton");

@@ -5,6 +5,7 @@
 #include "net/session_manager.h"
 #include "ui/interface_context.h"
 #include "ui/models/router.h"
+#include "ui/models/startup_overlay_model.h"
 #include "ui/web_opener.h"
 
 #include <QPointer>
@@ -13,7 +14,24 @@ namespace cvn {
 
 SignInForm::SignInForm(QObject* parent) : SignInForm(interfaceContext(), parent) {}
 
-SignInForm::SignInForm(InterfaceContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+SignInForm::SignInForm(InterfaceContext& context, QObject* parent) : QObject(parent), m_context(context)
+{
+    if (StartupOverlayModel::shownInThisProcess() || !m_context.updater)
+        return;
+    StartupOverlayServices services;
+    services.updater = m_context.updater;
+    services.controller = m_context.controller;
+    services.installerPage = buildSettings().installerPage;
+    services.openInBrowser = [](const std::string& address) { openInBrowser(address); };
+    services.closeWindow = m_context.closeWindow;
+    auto* overlay = new StartupOverlayModel(std::move(services), this);
+    m_overlay = overlay;
+    connect(overlay, &StartupOverlayModel::completed, this, [this, overlay] {
+        m_overlay = nullptr;
+        overlay->deleteLater();
+        emit changed();
+    });
+}
 
 QString SignInForm::submitLabel() const
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The sign-in screen's state (`SignInForm`, one per visit of "/sign-in"): the two
 // fields, their messages, the form's error line, "Remember me" and the busy state.
-// Nothing is kept between visits.
+// Nothing is kept between visits. The first form of a process also holds the
+// start-up screen (`startupOverlay`) until it hands over.
 
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@ class SignInForm : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY changed)
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
+    Q_PROPERTY(QObject* startupOverlay READ startupOverlay NOTIFY changed)
 public:
     explicit SignInForm(QObject* parent = nullptr);
     SignInForm(InterfaceContext& context, QObject* parent);
@@ -33,6 +35,7 @@ public:
     bool busy() const { return m_busy; }
     QString submitLabel() const;
     QString versionLine() const;
+    QObject* startupOverlay() const { return m_overlay; }
 
     // The "Sign in" button and Enter in the password field; a press while busy does
     // nothing. On success the window goes to "/library".
@@ -54,6 +57,7 @@ private:
     QString m_passwordError;
     QString m_formError;
     bool m_busy = false;
+    QObject* m_overlay = nullptr; // a child of the form while it covers the screen
 };
 
 } // namespace cvn

@@ -22,6 +22,7 @@ Item {
         radius: 18
         color: Theme.alpha(Theme.page, 245)
         border.color: Theme.hairline
+        visible: form.startupOverlay === null
 
         Column {
             id: column
@@ -113,5 +114,11 @@ Item {
         text: form.versionLine
         font.pixelSize: 15; spacing: 1.8; color: Theme.textMuted
     }
+    Loader {
+        anchors.fill: parent
+        active: form.startupOverlay !== null
+        sourceComponent: StartupOverlay { model: form.startupOverlay }
+    }
+
     WindowButtons { anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 14 }
 }
