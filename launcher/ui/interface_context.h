@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace cvn {
 
@@ -30,6 +31,9 @@ struct InterfaceContext {
     std::function<std::optional<DownloadJobView>()> activeJob;
     // Retries the active download (the download-failure dialog's "Retry").
     std::function<void()> retryDownload;
+    // Opens the "Banned from this game" dialog; set by the shell's alert layer while
+    // it exists.
+    std::function<void(const std::string& gameId)> showGameBan;
 };
 
 // The context in force; registerInterface() sets it.

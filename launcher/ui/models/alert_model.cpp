@@ -19,12 +19,14 @@ AlertModel::AlertModel(InterfaceContext& context, QObject* parent) : QObject(par
     hooks.showDownloadFailed = [this](const std::string&, const std::optional<std::string>& details) {
         showDownloadFailed(details);
     };
+    m_context.showGameBan = [this](const std::string& gameId) { showGameBan(QString::fromStdString(gameId)); };
 }
 
 AlertModel::~AlertModel()
 {
     m_context.controller->hooks.showAccountBan = nullptr;
     m_context.controller->hooks.showDownloadFailed = nullptr;
+    m_context.showGameBan = nullptr;
 }
 
 void AlertModel::showAccountSuspended(const std::optional<std::string>& reason, const std::optional<std::string>& until)

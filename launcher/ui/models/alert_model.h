@@ -1,7 +1,8 @@
 #pragma once
 // The one alert dialog that can be open (`AlertModel`, one per shell). Created with
 // the toast layer, it installs the controller's account-suspended and
-// download-failed hooks and removes them when it goes. An open "Account suspended"
+// download-failed hooks and the context's game-ban opener, and removes them when it
+// goes. An open "Account suspended"
 // dialog is never replaced by another alert: only "Sign out" leaves it.
 
 #include "ui/rules/alert_texts.h"

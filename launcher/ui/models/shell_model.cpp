@@ -140,6 +140,12 @@ QVariantMap ShellModel::navColours(bool selected, bool hovered, bool framed) con
     return {{QStringLiteral("face"), toQColor(colours.face)}, {QStringLiteral("icon"), toQColor(colours.icon)}};
 }
 
+void ShellModel::showGameBan(const QString& gameId)
+{
+    if (m_context.showGameBan)
+        m_context.showGameBan(gameId.toStdString());
+}
+
 void ShellModel::signOut()
 {
     m_context.controller->signOut();

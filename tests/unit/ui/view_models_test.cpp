@@ -105,6 +105,28 @@ TEST_F(ViewModelTest, SuspensionCannotBeDismissedAndAppealKeepsOneLine)
     EXPECT_EQ(router.location(), "/sign-in");
 }
 
+TEST_F(ViewModelTest, GameBanOpensThroughTheShellOnlyWhileTheAlertLayerExists)
+{
+    ShellModel shell(context);
+    GameRecord emberfall = game("emberfall", GameStatus::banned);
+    emberfall.title = "Emberfall";
+    controller.games = {emberfall};
+    signIn();
+    shell.showGameBan("emberfall"); // no layer yet: dropped
+    {
+        AlertModel alerts(context, nullptr);
+        shell.showGameBan("emberfall");
+        ASSERT_TRUE(alerts.open());
+        EXPECT_EQ(alerts.title(), "Banned from this game");
+        alerts.dismiss(); // the barrier does not close it
+        EXPECT_TRUE(alerts.open());
+        alerts.press("backToLibrary");
+        EXPECT_FALSE(alerts.open());
+        EXPECT_EQ(router.location(), "/library");
+    }
+    shell.showGameBan("emberfall"); // the layer is gone: nothing is called
+}
+
 TEST_F(ViewModelTest, DownloadFailureClosesFromTheBarrierAndRetryAsksForTheDownload)
 {
     int retries = 0;
