@@ -25,4 +25,12 @@ int logoutCommand(const std::vector<std::string>& args);
 // player's name when signed in, 3 when not.
 int whoamiCommand(const std::vector<std::string>& args);
 
+// `cvn games [--json]` fetches the catalogue and prints each game with its status as
+// the launcher works it out (installs, the signed-in player's bans); 1 when the
+// catalogue could not be fetched.
+int gamesCommand(const std::vector<std::string>& args);
+// `cvn status` prints who is signed in, the installed games and the remembered
+// download.
+int statusCommand(const std::vector<std::string>& args);
+
 } // namespace cvn::cli

@@ -21,7 +21,9 @@ void printUsage(std::FILE* out)
                  "       cvn settings set NAME VALUE\n"
                  "       cvn login --email EMAIL [--no-remember]   (password on standard input)\n"
                  "       cvn logout\n"
-                 "       cvn whoami\n");
+                 "       cvn whoami\n"
+                 "       cvn games [--json]\n"
+                 "       cvn status\n");
 }
 
 } // namespace
@@ -52,6 +54,10 @@ int main(int argc, char** argv)
         return cvn::cli::logoutCommand(rest);
     if (args[0] == "whoami")
         return cvn::cli::whoamiCommand(rest);
+    if (args[0] == "games")
+        return cvn::cli::gamesCommand(rest);
+    if (args[0] == "status")
+        return cvn::cli::statusCommand(rest);
     std::fprintf(stderr, "cvn: unknown command \"%s\"\n", args[0].c_str());
     printUsage(stderr);
     return cvn::cli::kUsageError;

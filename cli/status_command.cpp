@@ -1,0 +1,51 @@
+#include "cli/commands.h"
+
+#include "core/launcher_core.h"
+#include "net/session_manager.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+#include <string>
+
+namespace cvn::cli {
+
+int statusCommand(const std::vector<std::string>& args)
+{
+    if (!args.empty()) {
+        std::fprintf(stderr, "usage: cvn status\n");
+        return kUsageError;
+    }
+    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
+    core.session().startStoredTokenRead();
+    QCoro::waitFor(core.session().restoreSession());
+    const LauncherController& c = core.controller();
+
+    if (c.user.signedIn)
+        std::printf("Signed in as %s\n", c.user.displayName.c_str());
+    else
+        std::printf("Not signed in.\n");
+
+    bool anyInstalled = false;
+    for (const auto& [gameId, record] : c.installStore.records()) {
+        if (record.version.empty())
+            continue; // a chosen folder, nothing installed yet
+        if (!anyInstalled)
+            std::printf("Installed games:\n");
+        anyInstalled = true;
+        std::printf("  %s %s in %s\n", gameId.c_str(), record.version.c_str(),
+                    record.dir ? record.dir->c_str() : "the default folder");
+    }
+    if (!anyInstalled)
+        std::printf("No games installed.\n");
+
+    if (const auto& download = c.rememberedDownload.remembered())
+        std::printf("Remembered download: %s, %lld of %lld bytes%s\n", download->id.c_str(),
+                    static_cast<long long>(download->received), static_cast<long long>(download->total),
+                    download->paused ? ", paused" : "");
+    else
+        std::printf("No remembered download.\n");
+    return 0;
+}
+
+} // namespace cvn::cli
