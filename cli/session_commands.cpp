@@ -59,7 +59,7 @@ int loginCommand(const std::vector<std::string>& args)
             return kUsageError;
         }
     }
-    LauncherCore core;
+    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
     const std::string password = readPassword();
     const SignInOutcome outcome = QCoro::waitFor(core.session().signIn(email, password, remember));
     for (const std::string* text : {&outcome.emailError, &outcome.passwordError, &outcome.errorText})
@@ -96,7 +96,7 @@ int whoamiCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: cvn whoami\n");
         return kUsageError;
     }
-    LauncherCore core;
+    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
     core.session().startStoredTokenRead();
     QCoro::waitFor(core.session().restoreSession());
     const UserState& user = core.controller().user;
