@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/text.h"
 #include "core/launcher_controller.h"
 #include "net/api_client.h"
 #include "net/api_errors.h"
@@ -10,15 +11,6 @@
 
 namespace cvn {
 namespace {
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
 
 std::optional<AuthSession> sessionOf(const std::optional<Json>& answer)
 {
@@ -92,7 +84,7 @@ QCoro::Task<SignInOutcome> SessionManager::signIn(std::string email, std::string
         outcome.ignored = true;
         co_return outcome;
     }
-    const std::string address = trimmed(email);
+    const std::string address(trimmedText(email));
     if (address.empty())
         outcome.emailError = kEnterEmailText;
     if (password.empty())

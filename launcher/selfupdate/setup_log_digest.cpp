@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 #include <cstdlib>
@@ -38,15 +39,6 @@ std::size_t timeStampLength(std::string_view line)
     while (end < line.size() && isBlank(line[end]))
         ++end;
     return end > blanksStart ? end : 0;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 std::string latin1ToUtf8(std::string_view text)
@@ -98,7 +90,7 @@ std::string digestSetupLog(std::string_view raw, const std::vector<std::string>&
         std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         line.remove_prefix(timeStampLength(line));
-        line = trimmed(line);
+        line = trimmedText(line);
         if (line.empty())
             continue;
         kept.push_back(line);

@@ -6,6 +6,7 @@
 #include "core/launcher_core.h"
 #include "net/session_manager.h"
 
+#include "support/cli_process.h"
 #include "support/event_loop.h"
 #include "support/service_process.h"
 #include "support/task_runner.h"
@@ -242,34 +243,18 @@ TEST_F(CoreAgainstService, DownloadDiagnosticsReachTheServiceUnderTheAccount)
     EXPECT_EQ((*body)["error"], "no space left writing <game>/data.pak");
 }
 
-struct CliResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using test::CliResult;
 
 // `cvn` as a player runs it, each test with its own service and home.
 class CliCatalogueAgainstService : public ::testing::Test {
 protected:
     CliResult cvn(const QStringList& arguments, const std::string& input = {}, const QString& serviceBase = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString root = QString::fromStdString(home.path().string());
-        env.insert("HOME", root);
-        env.insert("XDG_DATA_HOME", root + "/data");
-        env.insert("XDG_CONFIG_HOME", root + "/config");
-        env.insert("CVN_VAULT_DIR", root + "/vault");
+        QProcessEnvironment env = test::homeEnvironment(home.path());
         service.addTo(env);
         if (!serviceBase.isEmpty())
             env.insert("CVN_SERVICE_BASE", serviceBase);
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(CVN_CLI_BIN, arguments);
-        process.write(input.data(), static_cast<qint64>(input.size()));
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+        return test::runProgram(CVN_CLI_BIN, arguments, env, input);
     }
 
     std::filesystem::path dataFolder() const { return home.path() / "data" / "CorvaneGames"; }

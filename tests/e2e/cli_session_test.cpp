@@ -1,7 +1,7 @@
+#include "support/cli_process.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,32 +9,16 @@
 namespace cvn {
 namespace {
 
-struct CliResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using test::CliResult;
 
 class CliAgainstService : public ::testing::Test {
 protected:
     CliResult cvn(const QStringList& arguments, const std::string& input = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString root = QString::fromStdString(home.path().string());
-        env.insert("HOME", root);
-        env.insert("XDG_DATA_HOME", root + "/data");
-        env.insert("XDG_CONFIG_HOME", root + "/config");
-        env.insert("CVN_VAULT_DIR", root + "/vault");
-        env.insert("CVN_DEBUG_LOG", root + "/debug.log");
+        QProcessEnvironment env = test::homeEnvironment(home.path());
+        env.insert("CVN_DEBUG_LOG", QString::fromStdString((home.path() / "debug.log").string()));
         service.addTo(env);
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(CVN_CLI_BIN, arguments);
-        process.write(input.data(), static_cast<qint64>(input.size()));
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+        return test::runProgram(CVN_CLI_BIN, arguments, env, input);
     }
 
     test::TempDir home;

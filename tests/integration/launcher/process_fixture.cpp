@@ -1,6 +1,7 @@
 #include "process_fixture.h"
 
 #include "core/files.h"
+#include "support/cli_process.h"
 
 #include <QTcpServer>
 
@@ -17,11 +18,7 @@ ProcessFixture::ProcessFixture() : port(freeLoopbackPort()) {}
 
 QProcessEnvironment ProcessFixture::environment(const std::string& debugLogName) const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString root = QString::fromStdString(home.path().string());
-    env.insert("HOME", root);
-    env.insert("XDG_DATA_HOME", root + "/data");
-    env.insert("XDG_CONFIG_HOME", root + "/config");
+    QProcessEnvironment env = homeEnvironment(home.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("CVN_INSTANCE_PORT", QString::number(port));
     env.insert("CVN_DEBUG_LOG", QString::fromStdString((home.path() / debugLogName).string()));
@@ -43,13 +40,10 @@ std::unique_ptr<QProcess> ProcessFixture::startLauncher(const std::string& debug
 
 int ProcessFixture::runCli(const QStringList& arguments, std::string* output)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment("cli-debug.log"));
-    process.start(CVN_CLI_BIN, arguments);
-    process.waitForFinished(30000);
+    const CliResult result = runProgram(CVN_CLI_BIN, arguments, environment("cli-debug.log"));
     if (output)
-        *output = process.readAllStandardOutput().toStdString();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        *output = result.out;
+    return result.code;
 }
 
 std::string ProcessFixture::debugLog(const std::string& name) const
