@@ -362,14 +362,7 @@ QCoro::Task<void> LauncherController::checkConnectivity()
             services.resumeInterruptedDownload();
         toastSuccess("Connection restored", "You're back online.");
     } else {
-        Toast banner;
-        banner.kind = "offline";
-        banner.title = "Connection lost";
-        banner.message = "You're offline. Reconnecting automatically when the network returns…";
-        banner.sticky = true;
-        banner.dismissible = false;
-        banner.key = "offline";
-        showToast(banner);
+        showToast(offlineBanner());
     }
 }
 

@@ -36,8 +36,6 @@ public:
     // closes and destroyed. Does nothing without a listener.
     void listenForWake(std::function<void()> onWake);
 
-    bool holdsListener() const { return m_server && m_server->isListening(); }
-
     static quint16 instancePort();
 
 private:

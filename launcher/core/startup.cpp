@@ -12,7 +12,6 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -64,7 +63,6 @@ QCoro::Task<void> startUp(RunningLauncher& launcher)
     // load and the start-up screen share it.
     launcher.core->session().startStoredTokenRead();
 
-    launcher.engine.rootContext()->setContextProperty(QStringLiteral("controller"), &controller);
     launcher.updater = std::make_unique<SelfUpdater>(
         launcher.core->api(), SelfUpdaterConfig::fromBuildSettings(launcher.core->dataFolder()));
     InterfaceContext ui;

@@ -17,4 +17,7 @@ struct Toast {
     std::function<void()> action;       // when set, a "RETRY" link runs it
 };
 
+// The sticky banner shown while the network is gone (key "offline").
+Toast offlineBanner();
+
 } // namespace cvn

@@ -7,6 +7,7 @@
 #include "launcher_window.h"
 
 #include "core/launcher_controller.h"
+#include "core/toast.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
 #include "ui/models/alert_model.h"
@@ -103,14 +104,7 @@ int main(int argc, char** argv)
     controller.toastSuccess("Emberfall is ready", "Installed 24.6 GB in 3 min.");
     controller.toastError("Download failed", "The connection dropped. The launcher will retry.", [] {});
     controller.toastInfo("Notice", "Servers restart at 04:00 UTC.");
-    Toast offline;
-    offline.kind = "offline";
-    offline.title = "You're offline";
-    offline.message = "Check your connection. We'll reconnect automatically.";
-    offline.sticky = true;
-    offline.dismissible = false;
-    offline.key = "offline";
-    controller.hooks.showToast(offline);
+    controller.hooks.showToast(offlineBanner());
     shot("09-toasts.png", 700ms);
     controller.dismissToast("offline");
     ui.settle(5500ms);
