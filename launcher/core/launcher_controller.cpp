@@ -120,13 +120,6 @@ QCoro::Task<bool> LauncherController::reloadCatalogue()
     co_return true;
 }
 
-QCoro::Task<void> LauncherController::retryCatalogueNow()
-{
-    const bool loaded = co_await reloadCatalogue();
-    if (!loaded)
-        scheduleCatalogueRetry(0);
-}
-
 void LauncherController::startCountsTimer()
 {
     if (countsTimer.active())

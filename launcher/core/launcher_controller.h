@@ -212,9 +212,8 @@ public:
     // True at once when the list is not empty; otherwise fetches, applies a non-empty
     // answer and answers true; an empty answer or an error answers false.
     QCoro::Task<bool> reloadCatalogue();
-    // The catalogue-unavailable screen's retry: reload now; on failure restart the
-    // retry schedule at its first delay.
-    QCoro::Task<void> retryCatalogueNow();
+    // The next automatic catalogue attempt after the given number of failed ones
+    // (3, 10, then 30 s); 0 restarts the back-off, as a failed "Retry now" does.
     void scheduleCatalogueRetry(int attempt);
 
     void setWindowActive(bool active);

@@ -1,6 +1,7 @@
 #include "ui/interface.h"
 
 #include "core/debug_log.h"
+#include "ui/items/rounded_picture.h"
 #include "ui/models/alert_model.h"
 #include "ui/models/library_model.h"
 #include "ui/models/router.h"
@@ -39,6 +40,7 @@ void registerInterface(QQmlEngine& engine, InterfaceContext context)
     qmlRegisterType<LibraryModel>(uri, 1, 0, "LibraryModel");
     qmlRegisterType<ToastModel>(uri, 1, 0, "ToastModel");
     qmlRegisterType<AlertModel>(uri, 1, 0, "AlertModel");
+    qmlRegisterType<RoundedPicture>(uri, 1, 0, "RoundedPicture");
 }
 
 } // namespace cvn

@@ -28,14 +28,6 @@ namespace {
 
 constexpr const char* kPassword = "play-demo-1";
 
-// The service's admin verbs, as its operator runs them.
-bool runAdmin(const test::ServiceProcess& service, const QStringList& verb)
-{
-    QProcess admin;
-    admin.start(CVN_SERVICE_BIN, QStringList{"admin", "--data", QString::fromStdString(service.dataFolder().string())} + verb);
-    return admin.waitForFinished(30000) && admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
-}
-
 QCoro::Task<bool> done(QCoro::Task<void> task)
 {
     co_await std::move(task);
@@ -184,7 +176,7 @@ TEST_F(CoreAgainstService, AGameBanAddedLaterIsAnnouncedOnce)
     waitForSignInRefresh(2);
     refreshAccountState();
     ASSERT_TRUE(c.gameBansSeen);
-    ASSERT_TRUE(runAdmin(*s_service, {"ban", "--email", "tester@example.com", "--game", "emberfall", "--reason", "Griefing"}));
+    ASSERT_TRUE(s_service->admin({"ban", "--email", "tester@example.com", "--game", "emberfall", "--reason", "Griefing"}));
     refreshAccountState();
     refreshAccountState();
     std::vector<Toast> bans;
@@ -194,7 +186,7 @@ TEST_F(CoreAgainstService, AGameBanAddedLaterIsAnnouncedOnce)
     EXPECT_EQ(bans[0].title, "You've been banned from Emberfall");
     EXPECT_EQ(bans[0].message, "Griefing");
     EXPECT_EQ(c.findGame("emberfall")->status, GameStatus::banned);
-    ASSERT_TRUE(runAdmin(*s_service, {"unban", "--email", "tester@example.com", "--game", "emberfall"}));
+    ASSERT_TRUE(s_service->admin({"unban", "--email", "tester@example.com", "--game", "emberfall"}));
     refreshAccountState();
     EXPECT_EQ(c.findGame("emberfall")->status, GameStatus::notInstalled);
 }
@@ -282,7 +274,7 @@ TEST_F(CliCatalogueAgainstService, GamesShowsEachGameWithItsStatus)
                                                            {"iron-circuit", "maintenance"}}));
 
     ASSERT_EQ(cvn({"login", "--email", "player@example.com"}, std::string(kPassword) + "\n").code, 0);
-    ASSERT_TRUE(runAdmin(service, {"ban", "--email", "player@example.com", "--game", "skyreach", "--reason", "Abuse"}));
+    ASSERT_TRUE(service.admin({"ban", "--email", "player@example.com", "--game", "skyreach", "--reason", "Abuse"}));
     const CliResult json = cvn({"games", "--json"});
     ASSERT_EQ(json.code, 0) << json.err;
     const auto games = parseJson(json.out);

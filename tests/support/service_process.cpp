@@ -8,10 +8,11 @@ using namespace std::chrono_literals;
 
 namespace cvn::test {
 
-ServiceProcess::ServiceProcess(const std::string& serviceBinary) : m_process(std::make_unique<QProcess>())
+ServiceProcess::ServiceProcess(const std::string& serviceBinary)
+    : m_binary(serviceBinary), m_process(std::make_unique<QProcess>())
 {
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process->start(QString::fromStdString(serviceBinary),
+    m_process->start(QString::fromStdString(m_binary),
                      {"--data", QString::fromStdString(m_data.path().string()), "--listen", "127.0.0.1:0", "--demo"});
     const auto file = m_data.path() / "service.json";
     m_ready = pumpUntil([&] { return m_process->state() == QProcess::Running && std::filesystem::exists(file); }, 30s);
@@ -27,12 +28,25 @@ ServiceProcess::ServiceProcess(const std::string& serviceBinary) : m_process(std
     m_publicKey = textField(*document, "publicKey").valueOr("");
 }
 
-ServiceProcess::~ServiceProcess()
+ServiceProcess::~ServiceProcess() { stop(); }
+
+void ServiceProcess::stop()
 {
+    if (m_process->state() == QProcess::NotRunning)
+        return;
     m_process->terminate();
     if (!m_process->waitForFinished(5000))
         m_process->kill();
     m_process->waitForFinished(5000);
+}
+
+bool ServiceProcess::admin(const QStringList& verb) const
+{
+    QProcess admin;
+    admin.setProcessChannelMode(QProcess::ForwardedChannels);
+    admin.start(QString::fromStdString(m_binary),
+                QStringList{"admin", "--data", QString::fromStdString(m_data.path().string())} + verb);
+    return admin.waitForFinished(30000) && admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
 }
 
 void ServiceProcess::addTo(QProcessEnvironment& environment) const

@@ -29,7 +29,15 @@ public:
     // CVN_SERVICE_BASE, CVN_DOWNLOAD_BASE, CVN_CA_FILE and CVN_PUBLIC_KEY for it.
     void addTo(QProcessEnvironment& environment) const;
 
+    // Runs `cvn-service admin --data <its folder> VERB...` as the operator does, while
+    // the service runs; true when it exits 0.
+    bool admin(const QStringList& verb) const;
+
+    // Stops the service; its addresses then lead nowhere (a launcher that cannot reach it).
+    void stop();
+
 private:
+    std::string m_binary;
     TempDir m_data;
     std::unique_ptr<QProcess> m_process;
     bool m_ready = false;

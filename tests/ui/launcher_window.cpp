@@ -32,6 +32,10 @@ void setEnv(const char* name, const std::string& value)
 
 LauncherWindow::LauncherWindow(const ServiceProcess& service, const std::filesystem::path& dataRoot)
 {
+    static bool built = false;
+    if (built)
+        throw std::runtime_error("one launcher per process: run one test case at a time (CTest does)");
+    built = true;
     QProcessEnvironment env;
     service.addTo(env);
     for (const QString& key : env.keys())
@@ -114,6 +118,16 @@ void LauncherWindow::settle(std::chrono::milliseconds duration)
 QImage LauncherWindow::grab()
 {
     return m_window->grabWindow();
+}
+
+QStringList unreachableInstallerOffer(const ServiceProcess& service, bool mandatory)
+{
+    QStringList verb{"offer-launcher", "--version", "99.0.0", "--notes", "Faster downloads.", "--installer-url",
+                     QString::fromStdString(service.downloadBase() + "/launcher/setup-99.0.0.exe"), "--sha256",
+                     QString(64, QLatin1Char('a')), "--size", "1048576"};
+    if (mandatory)
+        verb << "--mandatory";
+    return verb;
 }
 
 } // namespace cvn::test

@@ -57,4 +57,9 @@ private:
     QQuickWindow* m_window = nullptr;
 };
 
+// The `cvn-service admin` verb that offers launcher version 99.0.0 with notes and an
+// installer on the service's download address (which has no such file, so a download
+// fails with the server's 404).
+QStringList unreachableInstallerOffer(const ServiceProcess& service, bool mandatory);
+
 } // namespace cvn::test

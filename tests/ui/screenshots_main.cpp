@@ -1,9 +1,12 @@
-// Renders the interface's states to PNG files for review: the start-up screen, the
-// sign-in screen (empty,
-// with field errors, with a form error), the library (loading, unreachable, loaded),
-// the account menu, the About box, every toast kind, the three alert dialogs, a game
-// location with its rail tile and the not-found page. Starts its own `cvn-service
-// --demo`. Usage: ui_screenshots <output folder>
+// Renders the interface's states to PNG files for review. Starts its own `cvn-service
+// --demo`.
+//   ui_screenshots <output folder>: the start-up screen (logo, up to date), the sign-in
+//     screen (empty, with field errors, with a form error), the library (loading,
+//     unreachable, loaded), the account menu, the About box, every toast kind, the three
+//     alert dialogs, a game location with its rail tile and the not-found page.
+//   ui_screenshots --startup offline|update|required-update <output folder>: the
+//     start-up screen when the service cannot be reached, or offers an optional or a
+//     required launcher update. The screen shows once per process, hence one run each.
 #include "launcher_window.h"
 
 #include "core/launcher_controller.h"
@@ -34,34 +37,29 @@ void check(bool ok, const char* what)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void save(test::LauncherWindow& ui, const std::filesystem::path& out, const char* name,
+          std::chrono::milliseconds wait = 500ms)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ui_screenshots <output folder>\n");
-        return 2;
-    }
-    const std::filesystem::path out = argv[1];
-    std::filesystem::create_directories(out);
+    ui.settle(wait);
+    const std::string path = (out / name).string();
+    check(ui.grab().save(QString::fromStdString(path)), name);
+    std::printf("%s\n", path.c_str());
+}
 
-    test::TempDir root;
-    test::ServiceProcess service(CVN_SERVICE_BIN);
-    if (!service.running()) {
-        std::fprintf(stderr, "screenshots: cvn-service did not start\n");
-        return 1;
-    }
-    test::LauncherWindow ui(service, root.path());
+void shootStartup(test::LauncherWindow& ui, const std::filesystem::path& out, const QString& mode)
+{
+    const QString expected = mode == "offline"  ? "Connection Failed"
+                             : mode == "update" ? "A new launcher is available"
+                                                : "A new launcher is required";
+    check(test::pumpUntil([&] { return ui.text("startupStatus") == expected; }), "start-up status");
+    const std::string name = "00-startup-" + mode.toStdString() + ".png";
+    save(ui, out, name.c_str(), 900ms);
+}
+
+void shootEverything(test::LauncherWindow& ui, const std::filesystem::path& out)
+{
     LauncherController& controller = ui.controller();
-    const auto shot = [&](const char* name, std::chrono::milliseconds wait = 500ms) {
-        ui.settle(wait);
-        const std::string path = (out / name).string();
-        check(ui.grab().save(QString::fromStdString(path)), name);
-        std::printf("%s\n", path.c_str());
-    };
+    const auto shot = [&](const char* name, std::chrono::milliseconds wait = 500ms) { save(ui, out, name, wait); };
 
     shot("00a-startup-logo.png", 1400ms);
     check(test::pumpUntil([&] { return ui.text("startupStatus") == "Up to date"; }), "start-up status");
@@ -139,6 +137,46 @@ int main(int argc, char** argv)
     check(ui.waitForItem("signInScreen"), "signed out");
     shot("16-signed-out.png");
 
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    const bool startupOnly = arguments.size() == 3 && arguments[0] == "--startup";
+    if (arguments.size() != 1 && !startupOnly) {
+        std::fprintf(stderr, "usage: ui_screenshots [--startup offline|update|required-update] <output folder>\n");
+        return 2;
+    }
+    const std::filesystem::path out = arguments.back().toStdString();
+    std::filesystem::create_directories(out);
+
+    test::TempDir root;
+    test::ServiceProcess service(CVN_SERVICE_BIN);
+    if (!service.running()) {
+        std::fprintf(stderr, "screenshots: cvn-service did not start\n");
+        return 1;
+    }
+    if (startupOnly) {
+        const QString mode = arguments[1];
+        if (mode == "offline")
+            service.stop();
+        else if (mode == "update" || mode == "required-update")
+            check(service.admin(test::unreachableInstallerOffer(service, mode == "required-update")), "launcher offer");
+        else {
+            std::fprintf(stderr, "screenshots: no start-up state called %s\n", qPrintable(mode));
+            return 2;
+        }
+        test::LauncherWindow ui(service, root.path());
+        shootStartup(ui, out, mode);
+    } else {
+        test::LauncherWindow ui(service, root.path());
+        shootEverything(ui, out);
+    }
     std::printf("screenshots: %d problem(s)\n", g_failures);
     return g_failures == 0 ? 0 : 1;
 }

@@ -27,7 +27,7 @@ void LibraryModel::rebuild()
     const LauncherController& controller = *m_context.controller;
     const std::optional<DownloadJobView> job = m_context.activeJob ? m_context.activeJob() : std::nullopt;
     std::vector<Card> cards;
-    for (std::size_t index : libraryOrder(controller.games, controller.playerCounts)) {
+    for (std::size_t index : libraryOrder(controller.games)) {
         const GameRecord& game = controller.games[index];
         Card card;
         card.id = game.id;
@@ -39,10 +39,9 @@ void LibraryModel::rebuild()
         card.accent = toQColor(game.accent);
         card.badge = cardBadge(game, job);
         card.badge.label = QString::fromStdString(card.badge.label).toUpper().toStdString();
-        const auto players = playerCountOf(game, controller.playerCounts);
-        card.playersShown = players.has_value() && game.status != GameStatus::comingSoon;
+        card.playersShown = game.players.has_value() && game.status != GameStatus::comingSoon;
         if (card.playersShown)
-            card.playersText = QString::fromStdString(compactCount(*players));
+            card.playersText = QString::fromStdString(compactCount(*game.players));
         card.redirect = game.redirectUrl.value_or(std::string());
         cards.push_back(std::move(card));
     }
@@ -149,12 +148,14 @@ QCoro::Task<void> LibraryModel::runRetry()
     emit stateChanged();
     QPointer<LibraryModel> self(this);
     LauncherController& controller = *m_context.controller;
-    // On failure the controller restarts its automatic retries from the first delay.
-    co_await controller.retryCatalogueNow();
+    auto reload = controller.reloadCatalogue();
+    const bool loaded = co_await reload;
     if (!self)
-        co_return;
+        co_return; // the player left the screen: the automatic retries keep their pace
     m_retrying = false;
     emit stateChanged();
+    if (!loaded)
+        controller.scheduleCatalogueRetry(0);
 }
 
 } // namespace cvn

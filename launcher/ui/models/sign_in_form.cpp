@@ -58,6 +58,8 @@ void SignInForm::submit()
 QCoro::Task<void> SignInForm::run()
 {
     m_busy = true;
+    m_emailError.clear();
+    m_passwordError.clear();
     m_formError.clear();
     emit changed();
 

@@ -17,13 +17,16 @@ Item {
         color: check.checked ? Theme.accent : Theme.fieldFace
         border.color: check.checked ? Theme.accent : Theme.hairlineStrong
         Behavior on color { ColorAnimation { duration: 140 } }
+        Behavior on border.color { ColorAnimation { duration: 140 } }
         Icon { anchors.centerIn: parent; role: "check"; weight: "bold"; size: 12; color: Theme.onAccent; visible: check.checked }
     }
     Label {
         id: text
         x: 28
+        width: Math.max(0, check.width - x)
         anchors.verticalCenter: parent.verticalCenter
         text: check.label
+        wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
         color: check.checked ? Theme.textPrimary : Theme.textSecondary

@@ -16,26 +16,29 @@ Item {
         anchors.fill: parent
         radius: 18
         color: Theme.card
+        // Everything drawn over the picture has the face's radius: clipping cuts only
+        // square corners.
         clip: true
 
         Rectangle {
             anchors.fill: parent
+            radius: face.radius
             visible: model.picture.toString() === ""
             gradient: Gradient {
                 GradientStop { position: 0; color: Qt.lighter(model.accent, 1.3) }
                 GradientStop { position: 1; color: Qt.darker(model.accent, 2.6) }
             }
         }
-        Image {
+        RoundedPicture {
             anchors.fill: parent
+            radius: face.radius
             source: model.picture
-            fillMode: Image.PreserveAspectCrop
-            verticalAlignment: Image.AlignTop
-            scale: card.hovered ? 1.05 : 1
-            Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0.7, 0.3, 1.0, 1, 1] } }
+            zoom: card.hovered ? 1.05 : 1
+            Behavior on zoom { NumberAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0.7, 0.3, 1.0, 1, 1] } }
         }
         Rectangle {
             anchors.fill: parent
+            radius: face.radius
             gradient: Gradient {
                 GradientStop { position: 0.66; color: "transparent" }
                 GradientStop { position: 0.86; color: Theme.alpha(Theme.shade, 140) }
@@ -43,8 +46,8 @@ Item {
             }
         }
         StatusBadge {
-            // 74 px above the bottom, or higher when a long title needs the room.
-            x: 16; y: Math.min(parent.height - 74, textBlock.y - 10) - height
+            // 74 px above the bottom, or higher when a two-line title needs the room.
+            x: 16; y: Math.min(parent.height - 74, textBlock.y - 4) - height
             shape: model.badgeShape; icon: model.badgeIcon; label: model.badgeLabel
             textColour: model.badgeText; face: model.badgeFace; borderColour: model.badgeBorder
         }
@@ -52,7 +55,6 @@ Item {
             id: textBlock
             x: 16; width: parent.width - 16 - 70
             anchors.bottom: parent.bottom; anchors.bottomMargin: 14
-            spacing: 4
             Label {
                 width: parent.width
                 text: model.title
@@ -62,8 +64,10 @@ Item {
             Row {
                 spacing: 8
                 Label {
+                    width: Math.min(implicitWidth, textBlock.width)
                     text: model.genre
                     font.pixelSize: 12; font.bold: true; spacing: 1.68; color: Theme.textMuted
+                    wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Row {
@@ -86,7 +90,7 @@ Item {
             visible: model.hasRedirect
             opacity: card.hovered ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 140 } }
-            Rectangle { anchors.fill: parent; color: Theme.alpha(Theme.shade, 140) }
+            Rectangle { anchors.fill: parent; radius: face.radius; color: Theme.alpha(Theme.shade, 140) }
             Rectangle {
                 anchors.centerIn: parent
                 width: visit.implicitWidth + 36; height: visit.implicitHeight + 22

@@ -135,6 +135,7 @@ Item {
                     spacing: 0
                     visible: overlay.model.hasInstaller && !overlay.model.updating
                     Label {
+                        objectName: "updateError"
                         visible: overlay.model.updateError !== ""
                         width: parent.width
                         text: overlay.model.updateError

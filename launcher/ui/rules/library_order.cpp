@@ -66,16 +66,7 @@ std::int64_t lastPlayedMinutes(const std::optional<std::string>& lastPlayed)
     return kUnknownRecency;
 }
 
-std::optional<std::int64_t> playerCountOf(const GameRecord& game,
-                                          const std::map<std::string, std::int64_t>& liveCounts)
-{
-    if (const auto live = liveCounts.find(game.id); live != liveCounts.end())
-        return live->second;
-    return game.players;
-}
-
-std::vector<std::size_t> libraryOrder(const std::vector<GameRecord>& games,
-                                      const std::map<std::string, std::int64_t>& liveCounts)
+std::vector<std::size_t> libraryOrder(const std::vector<GameRecord>& games)
 {
     struct Key {
         int group;
@@ -86,7 +77,7 @@ std::vector<std::size_t> libraryOrder(const std::vector<GameRecord>& games,
     keys.reserve(games.size());
     for (const GameRecord& game : games)
         keys.push_back({libraryGroup(game.status), lastPlayedMinutes(game.lastPlayed),
-                        playerCountOf(game, liveCounts).value_or(-1)});
+                        game.players.value_or(-1)});
 
     std::vector<std::size_t> order(games.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

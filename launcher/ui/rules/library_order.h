@@ -6,7 +6,6 @@
 #include "catalogue/game_record.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,13 +19,9 @@ int libraryGroup(GameStatus status);
 // for; 2147483646 for a text without a known word, 2147483647 for no text.
 std::int64_t lastPlayedMinutes(const std::optional<std::string>& lastPlayed);
 
-// The count the cards show for a game: the live count when one arrived, else the
-// catalogue's figure; none when neither is known.
-std::optional<std::int64_t> playerCountOf(const GameRecord& game,
-                                          const std::map<std::string, std::int64_t>& liveCounts);
-
-// Indexes into games in display order; equal games keep the catalogue's order.
-std::vector<std::size_t> libraryOrder(const std::vector<GameRecord>& games,
-                                      const std::map<std::string, std::int64_t>& liveCounts);
+// Indexes into games in display order; equal games keep the catalogue's order. The
+// player figure is the catalogue's popularity figure, not the live online count, so
+// the cards keep their order while the counts come and go.
+std::vector<std::size_t> libraryOrder(const std::vector<GameRecord>& games);
 
 } // namespace cvn

@@ -61,8 +61,8 @@ QColor ThemeObject::alpha(const QColor& colour, int alpha) const
 bool loadBundledFonts()
 {
     bool all = true;
-    for (const char* file : {":/assets/fonts/Jost-Regular.woff", ":/assets/fonts/Jost-Medium.woff",
-                             ":/assets/fonts/Jost-Bold.woff", ":/assets/icons/Phosphor.ttf",
+    for (const char* file : {":/assets/fonts/Jost-Regular.ttf", ":/assets/fonts/Jost-Medium.ttf",
+                             ":/assets/fonts/Jost-Bold.ttf", ":/assets/icons/Phosphor.ttf",
                              ":/assets/icons/Phosphor-Bold.ttf", ":/assets/icons/Phosphor-Fill.ttf"})
         all = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 && all;
     return all;

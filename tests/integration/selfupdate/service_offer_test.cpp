@@ -6,8 +6,6 @@
 #include "selfupdate_fixture.h"
 #include "support/service_process.h"
 
-#include <QProcess>
-
 #include <fstream>
 
 namespace cvn::test {
@@ -23,16 +21,6 @@ std::filesystem::path joinedAuthorities(const TempDir& dir, const std::string& f
     return joined;
 }
 
-int admin(const ServiceProcess& service, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral(CVN_SERVICE_BIN),
-                  QStringList{"admin", "--data", QString::fromStdString(service.dataFolder().string())} + arguments);
-    process.waitForFinished(30000);
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
 TEST(ServiceOffer, TheServicesSignedInstallerIsVerifiedDownloadedAndStarted)
 {
     ServiceProcess service(CVN_SERVICE_BIN);
@@ -41,11 +29,10 @@ TEST(ServiceOffer, TheServicesSignedInstallerIsVerifiedDownloadedAndStarted)
     TempDir folders;
     const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (folders / "args").string() + "'\n";
     host.route("GET", "/setup-1.2.0", CannedResponse{200, {}, script, "application/octet-stream"});
-    ASSERT_EQ(admin(service, {"offer-launcher", "--version", "1.2.0", "--mandatory", "--installer-url",
-                              QString::fromStdString(host.baseUrl() + "/setup-1.2.0"), "--sha256",
-                              QString::fromStdString(sha256HexOf(script)), "--size",
-                              QString::number(script.size())}),
-              0);
+    ASSERT_TRUE(service.admin({"offer-launcher", "--version", "1.2.0", "--mandatory", "--installer-url",
+                               QString::fromStdString(host.baseUrl() + "/setup-1.2.0"), "--sha256",
+                               QString::fromStdString(sha256HexOf(script)), "--size",
+                               QString::number(script.size())}));
 
     ManualClock manual(kTestNow);
     ScopedClock scoped(manual);

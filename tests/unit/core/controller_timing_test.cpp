@@ -1,4 +1,5 @@
 #include "controller_fixture.h"
+#include "support/task_runner.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -23,22 +24,22 @@ TEST_F(ControllerTest, EmptyCatalogueIsRetriedAfter3Then10Then30SecondsUntilALis
     EXPECT_FALSE(controller->catalogueRetryTimer.active());
 }
 
-TEST_F(ControllerTest, RetryNowFailingRestartsTheScheduleAt3Seconds)
+TEST_F(ControllerTest, AFailureReportRestartsTheScheduleAt3Seconds)
 {
     (void)controller->bootLoad();                         // fails: retries at 3, 13, 43 s
     clock.advance(20s);                                   // attempts at 3 s and 13 s so far
     fetchMoments.clear();
-    (void)controller->retryCatalogueNow();                // at 20 s, fails
+    controller->scheduleCatalogueRetry(0);                // at 20 s; the 43 s attempt is dropped
     clock.advance(60s);
-    EXPECT_EQ(fetchMoments, (std::vector<Millis>{20s, 23s, 33s, 63s})) << "3, 10, 30 from the button's attempt";
+    EXPECT_EQ(fetchMoments, (std::vector<Millis>{23s, 33s, 63s})) << "3, 10, 30 from the report";
 }
 
-TEST_F(ControllerTest, RetryNowWithAListLoadedDoesNotFetch)
+TEST_F(ControllerTest, ReloadWithAListLoadedDoesNotFetch)
 {
     catalogueAnswers = {listOf({gameNamed("g1", "One")})};
     (void)controller->bootLoad();
     const int before = catalogueFetches;
-    (void)controller->retryCatalogueNow();
+    EXPECT_EQ(test::runTask(controller->reloadCatalogue()).value, true);
     EXPECT_EQ(catalogueFetches, before);
 }
 

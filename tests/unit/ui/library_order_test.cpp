@@ -16,10 +16,10 @@ GameRecord game(const std::string& id, GameStatus status, std::optional<std::str
     return g;
 }
 
-std::vector<std::string> orderedIds(const std::vector<GameRecord>& games, const std::map<std::string, std::int64_t>& live = {})
+std::vector<std::string> orderedIds(const std::vector<GameRecord>& games)
 {
     std::vector<std::string> ids;
-    for (std::size_t i : libraryOrder(games, live))
+    for (std::size_t i : libraryOrder(games))
         ids.push_back(games[i].id);
     return ids;
 }
@@ -67,8 +67,6 @@ TEST(LibraryOrder, SameGroupWithoutLastPlayedGoesByPlayersWithUnknownLast)
         game("tie", GameStatus::notInstalled, std::nullopt, 50),
     };
     EXPECT_EQ(orderedIds(games), (std::vector<std::string>{"big", "small", "tie", "unknown"}));
-    // A live count replaces the catalogue's figure.
-    EXPECT_EQ(orderedIds(games, {{"unknown", 9999}}), (std::vector<std::string>{"unknown", "big", "small", "tie"}));
 }
 
 } // namespace

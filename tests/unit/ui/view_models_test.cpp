@@ -168,19 +168,39 @@ TEST_F(ViewModelTest, RetryNowStartsOneReloadAndRestartsTheScheduleOnFailure)
     EXPECT_EQ(clock.nextDelay(), 3000ms); // the automatic retries start again at 3 s
 }
 
-TEST_F(ViewModelTest, LibraryCardsFollowTheSortAndHidePlayersOfComingSoonGames)
+TEST_F(ViewModelTest, RetryNowFinishingAfterTheScreenIsGoneLeavesTheScheduleAlone)
+{
+    controller.services.fetchCatalogue = []() -> QCoro::Task<CatalogueFetch> {
+        co_await sleepFor(1000ms);
+        co_return CatalogueFetch{std::nullopt, "unreachable"};
+    };
+    controller.catalogueUnavailable = true;
+    controller.scheduleCatalogueRetry(2); // the automatic attempt 30 s from now
+    auto library = std::make_unique<LibraryModel>(context, nullptr);
+    library->retryNow();
+    library.reset();
+    clock.advance(1000ms);
+    EXPECT_EQ(clock.nextDelay(), 29000ms);
+}
+
+TEST_F(ViewModelTest, LibraryCardsFollowTheSortAndShowTheCataloguesPlayerFigure)
 {
     GameRecord soon = game("soon", GameStatus::comingSoon);
     soon.players = 500;
     GameRecord open = game("open", GameStatus::installed);
     open.players = 1500;
-    controller.games = {soon, open};
+    GameRecord uncounted = game("uncounted", GameStatus::installed);
+    controller.games = {soon, uncounted, open};
+    // The live online counts belong to the game page; the cards keep the catalogue's figure.
+    controller.playerCounts = {{"open", 7}, {"uncounted", 90000}};
     LibraryModel library(context, nullptr);
-    ASSERT_EQ(library.rowCount(), 2);
+    ASSERT_EQ(library.rowCount(), 3);
     EXPECT_EQ(library.data(library.index(0), LibraryModel::GameIdRole).toString(), "open");
     EXPECT_EQ(library.data(library.index(0), LibraryModel::PlayersTextRole).toString(), "1.5K");
+    EXPECT_EQ(library.data(library.index(1), LibraryModel::GameIdRole).toString(), "uncounted");
     EXPECT_FALSE(library.data(library.index(1), LibraryModel::PlayersShownRole).toBool());
-    EXPECT_EQ(library.data(library.index(1), LibraryModel::BadgeLabelRole).toString(), "COMING SOON");
+    EXPECT_FALSE(library.data(library.index(2), LibraryModel::PlayersShownRole).toBool());
+    EXPECT_EQ(library.data(library.index(2), LibraryModel::BadgeLabelRole).toString(), "COMING SOON");
 }
 
 TEST_F(ViewModelTest, ACardWithARedirectNeverOpensTheGamePage)

@@ -1,0 +1,97 @@
+// The start-up screen's states in the real interface: the service unreachable, an
+// optional update and a required one offered by cvn-service. The screen shows once
+// per process, so each case builds its own launcher (CTest runs every case in a
+// process of its own).
+#include "launcher_window.h"
+
+#include "support/event_loop.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace cvn {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString labelOf(test::LauncherWindow& ui, const QString& button)
+{
+    QQuickItem* item = ui.item(button);
+    return item ? item->property("label").toString() : QString();
+}
+
+// Waits until the start-up screen's model says so, then for the area that opens with it
+// to finish growing (450 ms), so that a click lands on its buttons.
+bool waitForOpenArea(test::LauncherWindow& ui, const char* modelProperty)
+{
+    const bool shown = test::pumpUntil([&] {
+        QQuickItem* overlay = ui.item("startupOverlay");
+        auto* model = overlay ? overlay->property("model").value<QObject*>() : nullptr;
+        return model && model->property(modelProperty).toBool();
+    });
+    ui.settle(std::chrono::milliseconds(600));
+    return shown;
+}
+
+TEST(StartupScreen, UnreachableServiceKeepsTheScreenWithARetry)
+{
+    test::TempDir root;
+    test::ServiceProcess service(CVN_SERVICE_BIN);
+    ASSERT_TRUE(service.running());
+    service.stop();
+    test::LauncherWindow ui(service, root.path());
+
+    ASSERT_TRUE(test::pumpUntil([&] { return ui.text("startupStatus") == "Connection Failed"; }));
+    ASSERT_TRUE(waitForOpenArea(ui, "connectionProblem"));
+    EXPECT_EQ(labelOf(ui, "retryConnection"), "Retry connection");
+    // A click elsewhere does not skip a screen that waits for the player.
+    ASSERT_TRUE(ui.click("startupOverlay", QPointF(10, 10)));
+    ui.settle();
+    EXPECT_TRUE(ui.item("startupOverlay"));
+    EXPECT_FALSE(ui.item("signInButton"));
+
+    ASSERT_TRUE(ui.click("retryConnection"));
+    EXPECT_EQ(labelOf(ui, "retryConnection"), "Retrying…");
+    ASSERT_TRUE(test::pumpUntil([&] { return labelOf(ui, "retryConnection") == "Retry connection"; }));
+    EXPECT_EQ(ui.text("startupStatus"), "Connection Failed");
+    EXPECT_TRUE(ui.item("startupOverlay"));
+}
+
+TEST(StartupScreen, OptionalUpdateCanBeSkipped)
+{
+    test::TempDir root;
+    test::ServiceProcess service(CVN_SERVICE_BIN);
+    ASSERT_TRUE(service.running());
+    ASSERT_TRUE(service.admin(test::unreachableInstallerOffer(service, false)));
+    test::LauncherWindow ui(service, root.path());
+
+    ASSERT_TRUE(test::pumpUntil([&] { return ui.text("startupStatus") == "A new launcher is available"; }));
+    ASSERT_TRUE(waitForOpenArea(ui, "updatePanelShown"));
+    EXPECT_EQ(labelOf(ui, "updateNow"), "Update now");
+    ASSERT_TRUE(ui.click("continueStartup"));
+    ASSERT_TRUE(ui.waitForItem("signInButton"));
+    EXPECT_FALSE(ui.item("startupOverlay"));
+}
+
+TEST(StartupScreen, RequiredUpdateCannotBeSkippedAndSaysWhyItFailed)
+{
+    test::TempDir root;
+    test::ServiceProcess service(CVN_SERVICE_BIN);
+    ASSERT_TRUE(service.running());
+    ASSERT_TRUE(service.admin(test::unreachableInstallerOffer(service, true)));
+    test::LauncherWindow ui(service, root.path());
+
+    ASSERT_TRUE(test::pumpUntil([&] { return ui.text("startupStatus") == "A new launcher is required"; }));
+    ASSERT_TRUE(waitForOpenArea(ui, "updatePanelShown"));
+    EXPECT_FALSE(ui.item("continueStartup"));
+
+    ASSERT_TRUE(ui.click("updateNow"));
+    ASSERT_TRUE(ui.waitForItem("updateError"));
+    EXPECT_EQ(ui.text("updateError"), "Update failed: server returned 404.");
+    EXPECT_EQ(labelOf(ui, "updateNow"), "Try again");
+    EXPECT_TRUE(ui.item("startupOverlay"));
+    EXPECT_FALSE(ui.item("signInButton"));
+}
+
+} // namespace
+} // namespace cvn
