@@ -68,9 +68,11 @@ double progressFraction(std::int64_t done, std::int64_t total)
     return total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
 }
 
-bool clickFinishes(bool connectionFailed, bool retrying, bool updatePanelShown, bool signingIn)
+bool clickFinishes(bool connectionFailed, bool retrying, bool updatePanelShown, bool signingIn,
+                   const std::optional<UpdateOffer>& answer)
 {
-    return !connectionFailed && !retrying && !updatePanelShown && !signingIn;
+    const bool answerNeedsThePlayer = answer && (answer->status == UpdateStatus::offline || answer->mandatory);
+    return !connectionFailed && !retrying && !updatePanelShown && !signingIn && !answerNeedsThePlayer;
 }
 
 double cardWidth(const CardShape& card)

@@ -57,8 +57,12 @@ std::optional<std::string> downloadPageOf(const UpdateOffer& offer);
 // done ÷ total, 0 when total is 0.
 double progressFraction(std::int64_t done, std::int64_t total);
 
-// A click skips the screen only while it waits for nothing the player must see.
-bool clickFinishes(bool connectionFailed, bool retrying, bool updatePanelShown, bool signingIn);
+// A click skips the screen only while it waits for nothing the player must see: not
+// while the connection problem, the update panel or the sign-in shows, and not once the
+// check has answered with something the player must act on (no connection, a required
+// update), even in the moment before its panel opens.
+bool clickFinishes(bool connectionFailed, bool retrying, bool updatePanelShown, bool signingIn,
+                   const std::optional<UpdateOffer>& answer);
 
 struct CardShape {
     bool expanded = false;

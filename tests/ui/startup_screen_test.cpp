@@ -42,13 +42,13 @@ TEST(StartupScreen, UnreachableServiceKeepsTheScreenWithARetry)
     test::LauncherWindow ui(service, root.path());
 
     ASSERT_TRUE(test::pumpUntil([&] { return ui.text("startupStatus") == "Connection Failed"; }));
-    ASSERT_TRUE(waitForOpenArea(ui, "connectionProblem"));
-    EXPECT_EQ(labelOf(ui, "retryConnection"), "Retry connection");
-    // A click elsewhere does not skip a screen that waits for the player.
+    // A click elsewhere does not skip a screen that waits for the player, not even in
+    // the moment before the retry area opens.
     ASSERT_TRUE(ui.click("startupOverlay", QPointF(10, 10)));
-    ui.settle();
+    ASSERT_TRUE(waitForOpenArea(ui, "connectionProblem"));
     EXPECT_TRUE(ui.item("startupOverlay"));
     EXPECT_FALSE(ui.item("signInButton"));
+    EXPECT_EQ(labelOf(ui, "retryConnection"), "Retry connection");
 
     ASSERT_TRUE(ui.click("retryConnection"));
     EXPECT_EQ(labelOf(ui, "retryConnection"), "Retrying…");
@@ -57,7 +57,14 @@ TEST(StartupScreen, UnreachableServiceKeepsTheScreenWithARetry)
     EXPECT_TRUE(ui.item("startupOverlay"));
 }
 
-TEST(StartupScreen, OptionalUpdateCanBeSkipped)
+// The scene rectangle of a visible item.
+QRectF sceneRect(test::LauncherWindow& ui, const QString& name)
+{
+    QQuickItem* item = ui.item(name);
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
+TEST(StartupScreen, OptionalUpdateThatFailedCanStillBeSkipped)
 {
     test::TempDir root;
     test::ServiceProcess service(CVN_SERVICE_BIN);
@@ -68,6 +75,19 @@ TEST(StartupScreen, OptionalUpdateCanBeSkipped)
     ASSERT_TRUE(test::pumpUntil([&] { return ui.text("startupStatus") == "A new launcher is available"; }));
     ASSERT_TRUE(waitForOpenArea(ui, "updatePanelShown"));
     EXPECT_EQ(labelOf(ui, "updateNow"), "Update now");
+
+    ASSERT_TRUE(ui.click("updateNow"));
+    ASSERT_TRUE(ui.waitForItem("updateError"));
+    ui.settle(std::chrono::milliseconds(600)); // the area grows for the error line
+    EXPECT_EQ(labelOf(ui, "updateNow"), "Try again");
+    // The error, "Try again" and "Continue" stack without overlapping, inside the card.
+    const QRectF error = sceneRect(ui, "updateError");
+    const QRectF tryAgain = sceneRect(ui, "updateNow");
+    const QRectF skip = sceneRect(ui, "continueStartup");
+    EXPECT_LE(error.bottom(), tryAgain.top());
+    EXPECT_DOUBLE_EQ(skip.top() - tryAgain.bottom(), 8);
+    EXPECT_LE(skip.bottom(), sceneRect(ui, "startupCard").bottom());
+
     ASSERT_TRUE(ui.click("continueStartup"));
     ASSERT_TRUE(ui.waitForItem("signInButton"));
     EXPECT_FALSE(ui.item("startupOverlay"));

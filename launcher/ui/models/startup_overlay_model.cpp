@@ -263,7 +263,7 @@ void StartupOverlayModel::openDownloadPage()
 
 void StartupOverlayModel::click()
 {
-    if (clickFinishes(m_connectionFailed, m_retrying, m_updatePanelShown, m_signingIn))
+    if (clickFinishes(m_connectionFailed, m_retrying, m_updatePanelShown, m_signingIn, m_offer))
         finish();
 }
 

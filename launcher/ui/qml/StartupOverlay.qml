@@ -10,6 +10,10 @@ Item {
     property QtObject model
     readonly property var sizeCurve: [0.3, 0.75, 0.25, 1.0, 1, 1]
     readonly property var growCurve: [0.2, 0.7, 0.3, 1.0, 1, 1]
+    // What the update area's content needs beyond its 96 px (an error line above
+    // "Try again" and "Continue"); the card grows by as much.
+    readonly property real updateOverflow: overlay.model.updatePanelShown
+        ? Math.max(0, updateColumn.implicitHeight + 4 - 96) : 0
 
     Rectangle {
         anchors.fill: parent
@@ -21,9 +25,10 @@ Item {
 
     Rectangle {
         id: card
+        objectName: "startupCard"
         anchors.centerIn: parent
         width: overlay.model.cardWidth
-        height: overlay.model.cardHeight
+        height: overlay.model.cardHeight + overlay.updateOverflow
         radius: 18
         color: Theme.alpha(Theme.page, 245)
         border.width: overlay.model.backdropCleared ? 1 : 0
@@ -84,21 +89,23 @@ Item {
                 opacity: overlay.model.statusVisible ? 1 : 0
                 Behavior on height { NumberAnimation { duration: 450; easing.type: Easing.Bezier; easing.bezierCurve: overlay.sizeCurve } }
                 Behavior on opacity { NumberAnimation { duration: 350 } }
-                Label {
-                    objectName: "startupStatus"
+                Column {
                     y: 22
                     width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: overlay.model.statusText
-                    color: overlay.model.statusColour
-                    font.pixelSize: 16
-                }
-                ProgressBar4 {
-                    y: 48
-                    width: parent.width
-                    visible: overlay.model.statusBarShown
-                    indeterminate: overlay.model.statusBarIndeterminate
-                    fraction: 1
+                    Label {
+                        objectName: "startupStatus"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: overlay.model.statusText
+                        color: overlay.model.statusColour
+                        font.pixelSize: 16; lineFactor: 1.2
+                    }
+                    ProgressBar4 {
+                        width: parent.width
+                        visible: overlay.model.statusBarShown
+                        indeterminate: overlay.model.statusBarIndeterminate
+                        fraction: 1
+                    }
                 }
             }
             // 3. The connection retry.
@@ -120,23 +127,23 @@ Item {
                     onPressed: overlay.model.retryConnection()
                 }
             }
-            // 4. The update offer.
+            // 4. The update offer: 96 px, or taller while an error line needs the room.
             Item {
                 width: parent.width - 72
                 anchors.horizontalCenter: parent.horizontalCenter
-                height: overlay.model.updatePanelShown ? 96 : 0
+                height: overlay.model.updatePanelShown ? 96 + overlay.updateOverflow : 0
                 clip: true
                 opacity: overlay.model.updatePanelShown ? 1 : 0
                 Behavior on height { NumberAnimation { duration: 450; easing.type: Easing.Bezier; easing.bezierCurve: overlay.sizeCurve } }
                 Behavior on opacity { NumberAnimation { duration: 350 } }
                 Column {
+                    id: updateColumn
                     y: 4
                     width: parent.width
-                    spacing: 0
-                    visible: overlay.model.hasInstaller && !overlay.model.updating
+                    readonly property bool offering: overlay.model.hasInstaller && !overlay.model.updating
                     Label {
                         objectName: "updateError"
-                        visible: overlay.model.updateError !== ""
+                        visible: updateColumn.offering && overlay.model.updateError !== ""
                         width: parent.width
                         text: overlay.model.updateError
                         font.pixelSize: 16; color: Theme.danger
@@ -146,56 +153,52 @@ Item {
                     }
                     PillButton {
                         objectName: "updateNow"
+                        visible: updateColumn.offering
                         width: parent.width
                         compact: true; icon: "download"
                         label: overlay.model.updateButtonLabel
                         onPressed: overlay.model.updateNow()
                     }
-                }
-                Column {
-                    y: 4
-                    width: parent.width
-                    visible: overlay.model.hasInstaller && overlay.model.updating
-                    Item { width: 1; height: 6 }
-                    ProgressBar4 {
+                    Column {
+                        visible: overlay.model.hasInstaller && overlay.model.updating
                         width: parent.width
-                        indeterminate: !overlay.model.updateProgressKnown
-                        fraction: overlay.model.updateProgress
+                        topPadding: 6
+                        spacing: 8
+                        ProgressBar4 {
+                            width: parent.width
+                            indeterminate: !overlay.model.updateProgressKnown
+                            fraction: overlay.model.updateProgress
+                        }
+                        Label {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: overlay.model.progressCaption
+                            font.pixelSize: 16; color: Theme.textSecondary
+                        }
                     }
-                    Item { width: 1; height: 8 }
-                    Label {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: overlay.model.progressCaption
-                        font.pixelSize: 16; color: Theme.textSecondary
-                    }
-                }
-                Column {
-                    y: 4
-                    width: parent.width
-                    visible: !overlay.model.hasInstaller
                     PillButton {
-                        visible: overlay.model.hasDownloadPage
+                        visible: !overlay.model.hasInstaller && overlay.model.hasDownloadPage
                         width: parent.width
                         compact: true; icon: "download"; label: "Download"
                         onPressed: overlay.model.openDownloadPage()
                     }
                     Label {
-                        visible: !overlay.model.hasDownloadPage
+                        visible: !overlay.model.hasInstaller && !overlay.model.hasDownloadPage
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: overlay.model.noInstallerLine
                         font.pixelSize: 16; color: Theme.textSecondary
                         wrapMode: Text.Wrap
                     }
-                }
-                PillButton {
-                    objectName: "continueStartup"
-                    visible: overlay.model.canContinue && !overlay.model.updating
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    compact: true; variant: 1; label: "Continue"
-                    onPressed: overlay.model.continueStartup()
+                    Item { width: 1; height: 8; visible: continueButton.visible }
+                    PillButton {
+                        id: continueButton
+                        objectName: "continueStartup"
+                        visible: overlay.model.canContinue && !overlay.model.updating
+                        width: parent.width
+                        compact: true; variant: 1; label: "Continue"
+                        onPressed: overlay.model.continueStartup()
+                    }
                 }
             }
         }

@@ -88,11 +88,22 @@ TEST(StartupScreenRules, ProgressIsRedrawnOnlyForAHundredthOrTheEnd)
 
 TEST(StartupScreenRules, AClickSkipsOnlyWhileNothingWaitsForThePlayer)
 {
-    EXPECT_TRUE(clickFinishes(false, false, false, false));
-    EXPECT_FALSE(clickFinishes(true, false, false, false));
-    EXPECT_FALSE(clickFinishes(false, true, false, false));
-    EXPECT_FALSE(clickFinishes(false, false, true, false));
-    EXPECT_FALSE(clickFinishes(false, false, false, true));
+    EXPECT_TRUE(clickFinishes(false, false, false, false, std::nullopt));
+    EXPECT_FALSE(clickFinishes(true, false, false, false, std::nullopt));
+    EXPECT_FALSE(clickFinishes(false, true, false, false, std::nullopt));
+    EXPECT_FALSE(clickFinishes(false, false, true, false, std::nullopt));
+    EXPECT_FALSE(clickFinishes(false, false, false, true, std::nullopt));
+
+    // The answer alone, before its panel opens.
+    UpdateOffer answer;
+    answer.status = UpdateStatus::upToDate;
+    EXPECT_TRUE(clickFinishes(false, false, false, false, answer));
+    answer.status = UpdateStatus::offline;
+    EXPECT_FALSE(clickFinishes(false, false, false, false, answer));
+    answer.status = UpdateStatus::updateAvailable;
+    EXPECT_TRUE(clickFinishes(false, false, false, false, answer)) << "an optional update may be skipped";
+    answer.mandatory = true;
+    EXPECT_FALSE(clickFinishes(false, false, false, false, answer));
 }
 
 TEST(StartupScreenRules, CardSizeFollowsWhatItShows)
