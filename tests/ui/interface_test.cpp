@@ -125,19 +125,24 @@ TEST_F(InterfaceTest, SuspensionDialogLeavesOnlyThroughSignOut)
     signIn();
     LauncherController& controller = ui().controller();
     ASSERT_TRUE(controller.hooks.showAccountBan) << "the shell's toast layer installs the hook";
+    // About is open when the suspension arrives: the alert still lies on top.
+    ASSERT_TRUE(ui().click("launcherIcon"));
+    ASSERT_TRUE(ui().waitForItem("aboutClose"));
     controller.hooks.showAccountBan(BanState{std::string("Exploiting"), std::nullopt});
     ASSERT_TRUE(ui().waitForItem("alertDialog"));
     ui().settle();
     EXPECT_EQ(ui().text("alertTitle"), "Account suspended");
 
+    const QString appeal = "Appeals are handled on our site. Check your email for details.";
+    ASSERT_TRUE(ui().click("alert_appeal"));
+    EXPECT_EQ(ui().text("appealLine"), appeal);
+    ASSERT_TRUE(ui().click("alert_appeal"));
+    EXPECT_EQ(ui().text("appealLine"), appeal) << "one line, however often it is pressed";
+
     ASSERT_TRUE(ui().click("alertBarrier", QPointF(20, 20)));
     QTest::keyClick(&ui().window(), Qt::Key_Escape);
     ui().settle();
     ASSERT_TRUE(ui().item("alertDialog")) << "neither the barrier nor Escape closes it";
-
-    ASSERT_TRUE(ui().click("alert_appeal"));
-    ASSERT_TRUE(ui().click("alert_appeal"));
-    EXPECT_EQ(ui().text("appealLine"), "Appeals are handled on our site. Check your email for details.");
 
     ASSERT_TRUE(ui().click("alert_signOut"));
     EXPECT_TRUE(ui().waitForItem("signInScreen"));

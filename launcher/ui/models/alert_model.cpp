@@ -52,6 +52,10 @@ void AlertModel::present(AlertContent alert)
 {
     if (m_alert && m_alert->hasAppealLine) // the suspension stays until the player signs out
         return;
+    if (alert.hasAppealLine)
+        m_covered.clear(); // nothing under a suspension matters any more
+    else if (m_alert && m_alert->title != alert.title)
+        m_covered.push_back(std::move(*m_alert));
     m_alert = std::move(alert);
     m_appealLine.clear();
     emit changed();
@@ -60,6 +64,10 @@ void AlertModel::present(AlertContent alert)
 void AlertModel::close()
 {
     m_alert.reset();
+    if (!m_covered.empty()) {
+        m_alert = std::move(m_covered.back());
+        m_covered.pop_back();
+    }
     m_appealLine.clear();
     emit changed();
 }

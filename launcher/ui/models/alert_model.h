@@ -59,11 +59,15 @@ signals:
     void changed();
 
 private:
+    // Shows the alert over the open one, which comes back when it closes; an alert of
+    // the same kind replaces it instead. The suspension covers everything and stays.
     void present(AlertContent alert);
+    // Closes the open alert and shows the one it covered, if any.
     void close();
 
     InterfaceContext& m_context;
     std::optional<AlertContent> m_alert;
+    std::vector<AlertContent> m_covered; // under m_alert, the most recent last
     QString m_appealLine;
 };
 

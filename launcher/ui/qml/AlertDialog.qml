@@ -61,8 +61,15 @@ Item {
                     width: column.width
                     Item {
                         width: parent.width; height: 44
-                        Label { x: 2; text: modelData.label; color: Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                        Label { anchors.right: parent.right; anchors.rightMargin: 2; text: modelData.value; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                        Label { id: rowLabel; x: 2; text: modelData.label; color: Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                        // A long value (a ban reason) stops 16 px short of its label.
+                        Label {
+                            anchors.right: parent.right; anchors.rightMargin: 2
+                            width: Math.min(implicitWidth, parent.width - rowLabel.width - 2 - 2 - 16)
+                            horizontalAlignment: Text.AlignRight
+                            elide: Text.ElideRight
+                            text: modelData.value; font.bold: true; anchors.verticalCenter: parent.verticalCenter
+                        }
                     }
                     Rectangle { width: parent.width; height: 1; color: Theme.hairline }
                 }

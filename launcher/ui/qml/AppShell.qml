@@ -2,7 +2,8 @@ import QtQuick
 import Cvn.Ui
 
 // The frame of the signed-in screens: the rail and the routed screen, the brand strip
-// on the library, the toast layer and its alert dialog, the account menu and About.
+// on the library, the toast layer, the account menu and About, and the alert dialog
+// over all of them.
 Item {
     id: shell
     objectName: "appShell"
@@ -33,7 +34,8 @@ Item {
         }
     }
 
-    ToastLayer { anchors.fill: parent }
+    ToastLayer { id: toastLayer; anchors.fill: parent }
     AccountPopover { id: account }
     AboutBox { id: about }
+    AlertDialog { model: toastLayer.alerts }
 }

@@ -1,15 +1,17 @@
 import QtQuick
 import Cvn.Ui
 
-// The toasts at the top right of the shell, newest at the bottom, and the alert
-// dialog. Creating the layer installs the controller's toast and alert hooks.
+// The toasts at the top right of the shell, newest at the bottom, and the alerts'
+// model (the shell draws the dialog above everything else). Creating the layer installs
+// the controller's toast and alert hooks.
 Item {
     id: layer
     objectName: "toastLayer"
     z: 800
+    readonly property AlertModel alerts: alertModel
 
     ToastModel { id: toasts }
-    AlertModel { id: alerts }
+    AlertModel { id: alertModel }
 
     Column {
         x: parent.width - 20 - 380
@@ -26,5 +28,4 @@ Item {
         }
     }
 
-    AlertDialog { model: alerts }
 }

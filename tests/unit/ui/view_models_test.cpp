@@ -127,6 +127,30 @@ TEST_F(ViewModelTest, GameBanOpensThroughTheShellOnlyWhileTheAlertLayerExists)
     shell.showGameBan("emberfall"); // the layer is gone: nothing is called
 }
 
+TEST_F(ViewModelTest, AlertsStackAndASuspensionEndsThemAll)
+{
+    GameRecord emberfall = game("emberfall", GameStatus::banned);
+    emberfall.title = "Emberfall";
+    controller.games = {emberfall};
+    signIn();
+    AlertModel alerts(context, nullptr);
+    alerts.showGameBan("emberfall");
+    controller.hooks.showDownloadFailed("emberfall", std::string("disk full"));
+    controller.hooks.showDownloadFailed("emberfall", std::string("disk still full"));
+    EXPECT_EQ(alerts.detailsText(), "Details: disk still full") << "the same kind replaces";
+    alerts.dismiss();
+    // The ban under it comes back, still closed only by its own button.
+    EXPECT_EQ(alerts.title(), "Banned from this game");
+    alerts.dismiss();
+    EXPECT_EQ(alerts.title(), "Banned from this game");
+
+    controller.hooks.showAccountBan(BanState{});
+    controller.hooks.showDownloadFailed("emberfall", std::nullopt); // ignored under the suspension
+    EXPECT_TRUE(alerts.hasAppealLine());
+    alerts.press("signOut");
+    EXPECT_FALSE(alerts.open()) << "nothing from before the suspension reappears";
+}
+
 TEST_F(ViewModelTest, DownloadFailureClosesFromTheBarrierAndRetryAsksForTheDownload)
 {
     int retries = 0;
