@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "ui/items/rounded_picture.h"
+#include "ui/items/soft_shadow.h"
 #include "ui/models/alert_model.h"
 #include "ui/models/library_model.h"
 #include "ui/models/router.h"
@@ -41,6 +42,7 @@ void registerInterface(QQmlEngine& engine, InterfaceContext context)
     qmlRegisterType<ToastModel>(uri, 1, 0, "ToastModel");
     qmlRegisterType<AlertModel>(uri, 1, 0, "AlertModel");
     qmlRegisterType<RoundedPicture>(uri, 1, 0, "RoundedPicture");
+    qmlRegisterType<SoftShadow>(uri, 1, 0, "SoftShadow");
 }
 
 } // namespace cvn

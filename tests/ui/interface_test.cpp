@@ -3,6 +3,7 @@
 #include "core/launcher_controller.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
+#include "ui/interface_context.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -82,6 +83,39 @@ TEST_F(InterfaceTest, WrongThenRightCredentialsOpenTheLibrary)
     ASSERT_TRUE(ui().click("navSignOut"));
     EXPECT_TRUE(ui().waitForItem("signInScreen"));
     EXPECT_FALSE(ui().controller().user.signedIn);
+}
+
+TEST_F(InterfaceTest, TheActiveDownloadShowsInThePillTheRailAndItsCard)
+{
+    signIn();
+    ASSERT_TRUE(ui().waitForItem("gameCard_emberfall"));
+    EXPECT_FALSE(ui().item("downloadPill"));
+    DownloadJobView job{"emberfall", 41.6};
+    interfaceContext().activeJob = [&job] { return std::optional<DownloadJobView>(job); };
+    ui().controller().notify();
+    ASSERT_TRUE(ui().waitForItem("downloadPill"));
+    const auto property = [&](const char* name, const char* property) {
+        QQuickItem* item = ui().item(name);
+        return item ? item->property(property).toString() : QString();
+    };
+    EXPECT_EQ(property("downloadPill", "caption"), "Downloading");
+    EXPECT_EQ(property("downloadPill", "value"), "42%");
+    EXPECT_EQ(property("cardBadge_emberfall", "label"), "42%");
+    EXPECT_EQ(property("navGames", "badge"), "true");
+
+    job.paused = true;
+    job.retryScheduled = true;
+    job.lastFailureInUse = true;
+    ui().controller().notify();
+    ui().settle();
+    EXPECT_EQ(property("downloadPill", "caption"), "Files in use");
+
+    interfaceContext().activeJob = nullptr;
+    ui().controller().notify();
+    ui().settle();
+    EXPECT_FALSE(ui().item("downloadPill"));
+    EXPECT_NE(property("cardBadge_emberfall", "label"), "42%");
+    ASSERT_TRUE(ui().click("navSignOut"));
 }
 
 TEST_F(InterfaceTest, RetryNowStartsExactlyOneReload)

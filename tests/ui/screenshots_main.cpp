@@ -2,8 +2,9 @@
 // --demo`.
 //   ui_screenshots <output folder>: the start-up screen (logo, up to date), the sign-in
 //     screen (empty, with field errors, with a form error), the library (loading,
-//     unreachable, loaded), the account menu, the About box, every toast kind, the three
-//     alert dialogs, a game location with its rail tile and the not-found page.
+//     unreachable, loaded, with a download running), the account menu, the About box,
+//     every toast kind, the three alert dialogs, a game location with its rail tile and
+//     the not-found page.
 //   ui_screenshots --startup offline|update|required-update <output folder>: the
 //     start-up screen when the service cannot be reached, or offers an optional or a
 //     required launcher update. The screen shows once per process, hence one run each.
@@ -79,6 +80,13 @@ void shootEverything(test::LauncherWindow& ui, const std::filesystem::path& out)
     check(ui.waitForItem("libraryScreen"), "library");
     check(ui.waitForItem("gameCard_emberfall"), "library cards");
     shot("04-library.png", 900ms);
+    // A download as the install layer reports it: the top bar's pill, the rail's badge
+    // and the card's progress badge.
+    interfaceContext().activeJob = [] { return std::optional<DownloadJobView>(DownloadJobView{"emberfall", 41.6}); };
+    controller.notify();
+    shot("04b-library-downloading.png");
+    interfaceContext().activeJob = nullptr;
+    controller.notify();
 
     const std::vector<GameRecord> games = controller.games;
     controller.games.clear();

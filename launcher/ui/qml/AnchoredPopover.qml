@@ -20,6 +20,7 @@ Item {
 
     MouseArea { anchors.fill: parent; onClicked: popover.close() }
 
+    SoftShadow { target: panel; color: Theme.alpha("#000000", 140); blur: 50; offsetY: 18; cornerRadius: panel.radius }
     Rectangle {
         id: panel
         readonly property point anchorPos: popover.anchorItem ? popover.anchorItem.mapToItem(popover, 0, 0) : Qt.point(0, 0)

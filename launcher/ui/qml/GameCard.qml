@@ -46,6 +46,7 @@ Item {
             }
         }
         StatusBadge {
+            objectName: "cardBadge_" + model.gameId
             // 74 px above the bottom, or higher when a two-line title needs the room.
             x: 16; y: Math.min(parent.height - 74, textBlock.y - 4) - height
             shape: model.badgeShape; icon: model.badgeIcon; label: model.badgeLabel

@@ -20,6 +20,8 @@ Item {
 
     implicitHeight: pillHeight
     implicitWidth: iconOnly ? pillHeight : row.implicitWidth + 2 * (compact ? 22 : 32)
+    // `expand`: a label button fills the width its parent gives instead of hugging its label.
+    width: expand && !iconOnly && parent ? parent.width : implicitWidth
     opacity: 1
 
     Rectangle {

@@ -58,14 +58,34 @@ Rectangle {
                     width: 52
                     height: tile.shown ? 68 : 0
                     Behavior on height { NumberAnimation { duration: tile.shown ? 260 : 340; easing.type: Easing.OutCubic } }
+                    SoftShadow {
+                        target: tile
+                        color: Theme.alpha(Theme.lightFace, 89)
+                        blur: 16; cornerRadius: tile.radius
+                        scale: tile.scale; opacity: tile.opacity; visible: tile.visible
+                    }
                     Rectangle {
                         id: tile
                         objectName: "currentGameTile"
                         property bool shown: Shell.hasCurrentGame
+                        // The game it shows, kept while it fades out after the game is left.
+                        property string gameId
+                        property string title
+                        property url icon
+                        property string initials
+                        function remember() {
+                            if (!Shell.hasCurrentGame)
+                                return
+                            gameId = Shell.currentGameId
+                            title = Shell.currentGameTitle
+                            icon = Shell.currentGameIcon
+                            initials = Shell.currentGameInitials
+                        }
+                        Component.onCompleted: remember()
+                        Connections { target: Shell; function onChanged() { tile.remember() } }
                         anchors.centerIn: parent
                         width: 56; height: 56; radius: 16
                         color: Theme.raised
-                        border.color: Theme.alpha(Theme.lightFace, 89)
                         scale: shown ? 1 : 0.3
                         opacity: shown ? 1 : 0
                         visible: opacity > 0
@@ -73,14 +93,14 @@ Rectangle {
                         Behavior on opacity { NumberAnimation { duration: tile.shown ? 260 : 340 } }
                         Image {
                             anchors.fill: parent; anchors.margins: 6
-                            source: Shell.currentGameIcon
+                            source: tile.icon
                             fillMode: Image.PreserveAspectFit
                             visible: source.toString() !== ""
                         }
                         Label {
                             anchors.centerIn: parent
-                            visible: Shell.currentGameIcon.toString() === ""
-                            text: Shell.currentGameInitials
+                            visible: tile.icon.toString() === ""
+                            text: tile.initials
                             font.pixelSize: 17; font.bold: true
                         }
                         MouseArea {
@@ -88,11 +108,11 @@ Rectangle {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: Router.navigate("/game/" + Shell.currentGameId)
+                            onClicked: Router.navigate("/game/" + tile.gameId)
                         }
                         ToolTip.visible: tileArea.containsMouse
                         ToolTip.delay: 500
-                        ToolTip.text: Shell.currentGameTitle
+                        ToolTip.text: tile.title
                     }
                 }
                 Item { width: 1; height: 12 }

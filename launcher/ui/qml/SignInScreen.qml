@@ -86,7 +86,7 @@ Item {
             }
             PillButton {
                 objectName: "signInButton"
-                width: parent.width
+                expand: true
                 label: form.submitLabel
                 enabled_: !form.busy
                 onPressed: form.submit()

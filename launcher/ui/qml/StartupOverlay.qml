@@ -120,7 +120,7 @@ Item {
                 PillButton {
                     objectName: "retryConnection"
                     y: 18
-                    width: parent.width
+                    expand: true
                     compact: true; variant: 1
                     label: overlay.model.retryLabel
                     enabled_: !overlay.model.retrying
@@ -154,7 +154,7 @@ Item {
                     PillButton {
                         objectName: "updateNow"
                         visible: updateColumn.offering
-                        width: parent.width
+                        expand: true
                         compact: true; icon: "download"
                         label: overlay.model.updateButtonLabel
                         onPressed: overlay.model.updateNow()
@@ -178,7 +178,7 @@ Item {
                     }
                     PillButton {
                         visible: !overlay.model.hasInstaller && overlay.model.hasDownloadPage
-                        width: parent.width
+                        expand: true
                         compact: true; icon: "download"; label: "Download"
                         onPressed: overlay.model.openDownloadPage()
                     }
@@ -195,7 +195,7 @@ Item {
                         id: continueButton
                         objectName: "continueStartup"
                         visible: overlay.model.canContinue && !overlay.model.updating
-                        width: parent.width
+                        expand: true
                         compact: true; variant: 1; label: "Continue"
                         onPressed: overlay.model.continueStartup()
                     }

@@ -12,6 +12,7 @@ Item {
     opacity: model.shown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 280; easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0.7, 0.3, 1.0, 1, 1] } }
 
+    SoftShadow { target: card; color: Theme.alpha("#000000", 128); blur: 40; offsetY: 14; cornerRadius: card.radius }
     Rectangle {
         id: card
         x: model.shown ? 0 : toast.width * 0.12
@@ -23,7 +24,12 @@ Item {
         border.color: Theme.hairlineStrong
         clip: true
 
-        Rectangle { width: 3; height: parent.height; color: model.accent }
+        // The bar follows the card's rounded left corners: a rounded face cut to 3 px.
+        Item {
+            width: 3; height: parent.height
+            clip: true
+            Rectangle { width: card.radius * 2; height: parent.height; radius: card.radius; color: model.accent }
+        }
         Rectangle {
             id: circle
             x: 18; y: 16

@@ -15,12 +15,14 @@ Item {
     WindowDragArea { anchors.fill: parent }
 
     Label {
+        id: title
         visible: bar.pageTitle !== ""
         x: 28; anchors.verticalCenter: parent.verticalCenter
         text: bar.pageTitle
         font.pixelSize: 28; font.bold: true; spacing: 0.56
     }
     StatPill {
+        id: online
         visible: bar.onlineGameId !== ""
         x: 28; anchors.verticalCenter: parent.verticalCenter
         caption: "Online"; live: true
@@ -29,7 +31,10 @@ Item {
     StatPill {
         objectName: "downloadPill"
         visible: Shell.downloadShown
-        anchors.horizontalCenter: parent.horizontalCenter
+        // Centred in the room between the left element and the bell.
+        readonly property real roomStart: title.visible ? title.x + title.width
+                                         : online.visible ? online.x + online.width : 28
+        x: (roomStart + rightGroup.x - width) / 2
         anchors.verticalCenter: parent.verticalCenter
         icon: "download"
         caption: Shell.downloadCaption
@@ -38,6 +43,7 @@ Item {
         fraction: Shell.downloadFraction
     }
     Row {
+        id: rightGroup
         anchors.right: parent.right
         anchors.rightMargin: 24
         anchors.verticalCenter: parent.verticalCenter

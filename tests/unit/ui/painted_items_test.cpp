@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 #include "ui/items/rounded_picture.h"
+#include "ui/items/soft_shadow.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -51,6 +52,29 @@ TEST(RoundedPicture, PaintsInsideTheRoundedOutlineOnly)
 
     picture.setSource(QUrl(QStringLiteral("https://example.com/picture.png")));
     EXPECT_FALSE(picture.loaded()) << "only built-in and local pictures are read";
+}
+
+TEST(SoftShadow, BlurFadesTheShapeOutwardEvenly)
+{
+    const QColor colour(0, 0, 0, 128);
+    const int margin = 30;
+    const QImage image = blurredRoundedRect(QSize(100, 60), margin, 12, colour, 10);
+    ASSERT_EQ(image.size(), QSize(160, 120));
+    const auto alphaAt = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
+
+    EXPECT_EQ(alphaAt(80, 60), 128) << "the middle keeps the full colour";
+    EXPECT_EQ(alphaAt(0, 0), 0) << "nothing reaches the far corner";
+    // Half way across the left edge of the shape, half the shadow.
+    EXPECT_NEAR(alphaAt(margin, 60), 64, 4);
+    // Softer the further out; the same on opposite sides.
+    EXPECT_GT(alphaAt(margin - 5, 60), alphaAt(margin - 15, 60));
+    EXPECT_GT(alphaAt(margin - 15, 60), 0);
+    EXPECT_EQ(alphaAt(margin - 10, 60), alphaAt(159 - margin + 10, 60));
+    EXPECT_EQ(alphaAt(80, margin - 10), alphaAt(80, 119 - margin + 10));
+
+    const QImage sharp = blurredRoundedRect(QSize(100, 60), margin, 0, colour, 0);
+    EXPECT_EQ(qAlpha(sharp.pixel(margin, margin)), 128) << "no blur: the shape itself";
+    EXPECT_EQ(qAlpha(sharp.pixel(margin - 1, margin)), 0);
 }
 
 } // namespace
