@@ -56,6 +56,8 @@ public:
     // screenOpen (optional) tells whether the asking screen still wants the answer.
     QCoro::Task<SignInOutcome> signIn(std::string email, std::string password, bool remember,
                                       std::function<bool()> screenOpen = {});
+    // A sign-in is running (a second one would be ignored).
+    bool signingIn() const { return m_signingIn; }
     QCoro::Task<void> restoreSession();
     QCoro::Task<std::optional<std::string>> reauthenticate();
     QCoro::Task<std::optional<std::string>> callWithSession(SignedCall call);

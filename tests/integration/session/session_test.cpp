@@ -3,11 +3,15 @@
 #include "net/api_client.h"
 #include "net/api_errors.h"
 #include "net/session_manager.h"
+#include "ui/interface_context.h"
+#include "ui/models/router.h"
+#include "ui/models/sign_in_form.h"
 
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
 #include "support/tls_test_server.h"
 
+#include <QVariant>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -317,6 +321,93 @@ TEST_F(SessionTest, CallWithoutASessionSendsNothing)
     };
     EXPECT_EQ(run(session.callWithSession(call)), std::nullopt);
     EXPECT_EQ(calls, 0);
+}
+
+// The sign-in screen's form over the real session: what the player sees while a
+// request runs and after it.
+class SignInFormTest : public SessionTest {
+protected:
+    SignInFormTest() : router(controller)
+    {
+        context.controller = &controller;
+        context.session = &session;
+        context.router = &router;
+    }
+
+    std::unique_ptr<SignInForm> filledForm(const char* password)
+    {
+        auto form = std::make_unique<SignInForm>(context, nullptr);
+        form->setProperty("email", QStringLiteral("player@example.com"));
+        form->setProperty("password", QString::fromLatin1(password));
+        return form;
+    }
+
+    Router router;
+    InterfaceContext context;
+};
+
+TEST_F(SignInFormTest, TwoPressesSendOneRequestAndSuccessOpensTheLibrary)
+{
+    std::atomic<bool> answer{false};
+    server.route("POST", "/v1/auth/login", [&](const test::RecordedRequest&) {
+        while (!answer)
+            std::this_thread::sleep_for(5ms);
+        return test::CannedResponse{200, {}, kSession};
+    });
+    auto form = filledForm("play-demo-1");
+    form->submit();
+    EXPECT_TRUE(form->busy());
+    EXPECT_EQ(form->submitLabel(), "Signing in…");
+    form->submit();
+    ASSERT_TRUE(test::pumpUntil([&] { return server.requestCount("/v1/auth/login") == 1; }));
+    answer = true;
+    ASSERT_TRUE(test::pumpUntil([&] { return !form->busy(); }));
+    EXPECT_EQ(server.requestCount("/v1/auth/login"), 1u);
+    EXPECT_TRUE(controller.user.signedIn);
+    EXPECT_EQ(router.location(), "/library");
+}
+
+TEST_F(SignInFormTest, StaleFieldMessagesGoWhenTheRequestStarts)
+{
+    std::atomic<bool> answer{false};
+    server.route("POST", "/v1/auth/login", [&](const test::RecordedRequest&) {
+        while (!answer)
+            std::this_thread::sleep_for(5ms);
+        return test::CannedResponse{401, {}, R"({"error":"invalid credentials"})"};
+    });
+    auto form = filledForm("");
+    form->submit();
+    ASSERT_TRUE(test::pumpUntil([&] { return !form->busy(); }));
+    EXPECT_EQ(form->passwordError(), "Enter your password");
+
+    form->setProperty("password", QStringLiteral("wrong"));
+    form->submit();
+    EXPECT_TRUE(form->busy());
+    EXPECT_EQ(form->passwordError(), "") << "the fixed field's message does not linger";
+    answer = true;
+    ASSERT_TRUE(test::pumpUntil([&] { return !form->busy(); }));
+    EXPECT_EQ(form->formError(), "Invalid email or password.");
+    EXPECT_FALSE(controller.user.signedIn);
+}
+
+TEST_F(SignInFormTest, LeavingTheScreenDuringTheRequestSignsNobodyIn)
+{
+    std::atomic<bool> answer{false};
+    server.route("POST", "/v1/auth/login", [&](const test::RecordedRequest&) {
+        while (!answer)
+            std::this_thread::sleep_for(5ms);
+        return test::CannedResponse{200, {}, kSession};
+    });
+    auto form = filledForm("play-demo-1");
+    form->submit();
+    ASSERT_TRUE(test::pumpUntil([&] { return server.requestCount("/v1/auth/login") == 1; }));
+    form.reset();
+    answer = true;
+    test::pumpEvents();
+    ASSERT_TRUE(test::pumpUntil([&] { return !session.signingIn(); }));
+    EXPECT_FALSE(controller.user.signedIn);
+    EXPECT_FALSE(vault.stored);
+    EXPECT_EQ(router.location(), "/sign-in");
 }
 
 } // namespace
