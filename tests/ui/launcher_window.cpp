@@ -108,6 +108,17 @@ void LauncherWindow::setText(const QString& name, const QString& text)
     pumpEvents();
 }
 
+bool LauncherWindow::waitForStartupArea(const char* modelProperty)
+{
+    const bool shown = pumpUntil([&] {
+        QQuickItem* overlay = item(QStringLiteral("startupOverlay"));
+        auto* model = overlay ? overlay->property("model").value<QObject*>() : nullptr;
+        return model && model->property(modelProperty).toBool();
+    });
+    settle(std::chrono::milliseconds(600));
+    return shown;
+}
+
 void LauncherWindow::settle(std::chrono::milliseconds duration)
 {
     QElapsedTimer timer;

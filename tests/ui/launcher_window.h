@@ -46,6 +46,10 @@ public:
     // The text property of the named item (a Label, a field's alias).
     QString text(const QString& name) const;
     void setText(const QString& name, const QString& text);
+    // Waits until the start-up screen's model sets the flag (statusVisible,
+    // connectionProblem, updatePanelShown), then for the area that opens with it to
+    // finish growing (450 ms), so that a click lands on its buttons.
+    bool waitForStartupArea(const char* modelProperty);
     // Lets bindings, animations (up to settle) and queued work finish.
     void settle(std::chrono::milliseconds duration = std::chrono::milliseconds(400));
     QImage grab();

@@ -1,7 +1,7 @@
 // Renders the interface's states to PNG files for review. Starts its own `cvn-service
 // --demo`.
-//   ui_screenshots <output folder>: the start-up screen (logo, up to date), the sign-in
-//     screen (empty, with field errors, with a form error), the library (loading,
+//   ui_screenshots <output folder>: the start-up screen (logo, checking, up to date),
+//     the sign-in screen (empty, with field errors, with a form error), the library (loading,
 //     unreachable, loaded, with a download running), the account menu, the About box,
 //     every toast kind, the three alert dialogs, a game location with its rail tile and
 //     the not-found page.
@@ -63,8 +63,10 @@ void shootEverything(test::LauncherWindow& ui, const std::filesystem::path& out)
     const auto shot = [&](const char* name, std::chrono::milliseconds wait = 500ms) { save(ui, out, name, wait); };
 
     shot("00a-startup-logo.png", 1400ms);
+    check(ui.waitForStartupArea("statusVisible") && ui.text("startupStatus") == "Checking for updates…", "checking");
+    shot("00b-startup-checking.png", 0ms);
     check(test::pumpUntil([&] { return ui.text("startupStatus") == "Up to date"; }), "start-up status");
-    shot("00b-startup-up-to-date.png", 300ms);
+    shot("00c-startup-up-to-date.png", 300ms);
     check(ui.waitForItem("signInButton"), "sign-in screen");
     shot("01-sign-in.png");
     ui.click("signInButton");

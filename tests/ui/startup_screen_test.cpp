@@ -20,19 +20,6 @@ QString labelOf(test::LauncherWindow& ui, const QString& button)
     return item ? item->property("label").toString() : QString();
 }
 
-// Waits until the start-up screen's model says so, then for the area that opens with it
-// to finish growing (450 ms), so that a click lands on its buttons.
-bool waitForOpenArea(test::LauncherWindow& ui, const char* modelProperty)
-{
-    const bool shown = test::pumpUntil([&] {
-        QQuickItem* overlay = ui.item("startupOverlay");
-        auto* model = overlay ? overlay->property("model").value<QObject*>() : nullptr;
-        return model && model->property(modelProperty).toBool();
-    });
-    ui.settle(std::chrono::milliseconds(600));
-    return shown;
-}
-
 TEST(StartupScreen, UnreachableServiceKeepsTheScreenWithARetry)
 {
     test::TempDir root;
@@ -45,7 +32,7 @@ TEST(StartupScreen, UnreachableServiceKeepsTheScreenWithARetry)
     // A click elsewhere does not skip a screen that waits for the player, not even in
     // the moment before the retry area opens.
     ASSERT_TRUE(ui.click("startupOverlay", QPointF(10, 10)));
-    ASSERT_TRUE(waitForOpenArea(ui, "connectionProblem"));
+    ASSERT_TRUE(ui.waitForStartupArea("connectionProblem"));
     EXPECT_TRUE(ui.item("startupOverlay"));
     EXPECT_FALSE(ui.item("signInButton"));
     EXPECT_EQ(labelOf(ui, "retryConnection"), "Retry connection");
@@ -73,7 +60,7 @@ TEST(StartupScreen, OptionalUpdateThatFailedCanStillBeSkipped)
     test::LauncherWindow ui(service, root.path());
 
     ASSERT_TRUE(test::pumpUntil([&] { return ui.text("startupStatus") == "A new launcher is available"; }));
-    ASSERT_TRUE(waitForOpenArea(ui, "updatePanelShown"));
+    ASSERT_TRUE(ui.waitForStartupArea("updatePanelShown"));
     EXPECT_EQ(labelOf(ui, "updateNow"), "Update now");
 
     ASSERT_TRUE(ui.click("updateNow"));
@@ -102,7 +89,7 @@ TEST(StartupScreen, RequiredUpdateCannotBeSkippedAndSaysWhyItFailed)
     test::LauncherWindow ui(service, root.path());
 
     ASSERT_TRUE(test::pumpUntil([&] { return ui.text("startupStatus") == "A new launcher is required"; }));
-    ASSERT_TRUE(waitForOpenArea(ui, "updatePanelShown"));
+    ASSERT_TRUE(ui.waitForStartupArea("updatePanelShown"));
     EXPECT_FALSE(ui.item("continueStartup"));
 
     ASSERT_TRUE(ui.click("updateNow"));
