@@ -51,13 +51,23 @@ QRectF sceneRect(test::LauncherWindow& ui, const QString& name)
     return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
 }
 
+// A launcher started against a service that offers version 99.0.0.
+struct OfferedUpdate {
+    explicit OfferedUpdate(bool mandatory) : service(CVN_SERVICE_BIN)
+    {
+        if (service.running() && service.admin(test::unreachableInstallerOffer(service, mandatory)))
+            ui.emplace(service, root.path());
+    }
+    test::TempDir root;
+    test::ServiceProcess service;
+    std::optional<test::LauncherWindow> ui;
+};
+
 TEST(StartupScreen, OptionalUpdateThatFailedCanStillBeSkipped)
 {
-    test::TempDir root;
-    test::ServiceProcess service(CVN_SERVICE_BIN);
-    ASSERT_TRUE(service.running());
-    ASSERT_TRUE(service.admin(test::unreachableInstallerOffer(service, false)));
-    test::LauncherWindow ui(service, root.path());
+    OfferedUpdate started(false);
+    ASSERT_TRUE(started.ui) << "the service runs and offers the update";
+    test::LauncherWindow& ui = *started.ui;
 
     ASSERT_TRUE(test::pumpUntil([&] { return ui.text("startupStatus") == "A new launcher is available"; }));
     ASSERT_TRUE(ui.waitForStartupArea("updatePanelShown"));
@@ -82,11 +92,9 @@ TEST(StartupScreen, OptionalUpdateThatFailedCanStillBeSkipped)
 
 TEST(StartupScreen, RequiredUpdateCannotBeSkippedAndSaysWhyItFailed)
 {
-    test::TempDir root;
-    test::ServiceProcess service(CVN_SERVICE_BIN);
-    ASSERT_TRUE(service.running());
-    ASSERT_TRUE(service.admin(test::unreachableInstallerOffer(service, true)));
-    test::LauncherWindow ui(service, root.path());
+    OfferedUpdate started(true);
+    ASSERT_TRUE(started.ui) << "the service runs and offers the update";
+    test::LauncherWindow& ui = *started.ui;
 
     ASSERT_TRUE(test::pumpUntil([&] { return ui.text("startupStatus") == "A new launcher is required"; }));
     ASSERT_TRUE(ui.waitForStartupArea("updatePanelShown"));

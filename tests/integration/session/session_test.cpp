@@ -342,25 +342,32 @@ protected:
         return form;
     }
 
+    // The sign-in request waits on the server until release is set: the test looks at
+    // the form while it is busy.
+    void answerLoginOnRelease(int status, std::string body)
+    {
+        server.route("POST", "/v1/auth/login", [this, status, body](const test::RecordedRequest&) {
+            while (!release)
+                std::this_thread::sleep_for(5ms);
+            return test::CannedResponse{status, {}, body};
+        });
+    }
+
     Router router;
     InterfaceContext context;
+    std::atomic<bool> release{false};
 };
 
 TEST_F(SignInFormTest, TwoPressesSendOneRequestAndSuccessOpensTheLibrary)
 {
-    std::atomic<bool> answer{false};
-    server.route("POST", "/v1/auth/login", [&](const test::RecordedRequest&) {
-        while (!answer)
-            std::this_thread::sleep_for(5ms);
-        return test::CannedResponse{200, {}, kSession};
-    });
+    answerLoginOnRelease(200, kSession);
     auto form = filledForm("play-demo-1");
     form->submit();
     EXPECT_TRUE(form->busy());
     EXPECT_EQ(form->submitLabel(), "Signing in…");
     form->submit();
     ASSERT_TRUE(test::pumpUntil([&] { return server.requestCount("/v1/auth/login") == 1; }));
-    answer = true;
+    release = true;
     ASSERT_TRUE(test::pumpUntil([&] { return !form->busy(); }));
     EXPECT_EQ(server.requestCount("/v1/auth/login"), 1u);
     EXPECT_TRUE(controller.user.signedIn);
@@ -369,12 +376,7 @@ TEST_F(SignInFormTest, TwoPressesSendOneRequestAndSuccessOpensTheLibrary)
 
 TEST_F(SignInFormTest, StaleFieldMessagesGoWhenTheRequestStarts)
 {
-    std::atomic<bool> answer{false};
-    server.route("POST", "/v1/auth/login", [&](const test::RecordedRequest&) {
-        while (!answer)
-            std::this_thread::sleep_for(5ms);
-        return test::CannedResponse{401, {}, R"({"error":"invalid credentials"})"};
-    });
+    answerLoginOnRelease(401, R"({"error":"invalid credentials"})");
     auto form = filledForm("");
     form->submit();
     ASSERT_TRUE(test::pumpUntil([&] { return !form->busy(); }));
@@ -384,7 +386,7 @@ TEST_F(SignInFormTest, StaleFieldMessagesGoWhenTheRequestStarts)
     form->submit();
     EXPECT_TRUE(form->busy());
     EXPECT_EQ(form->passwordError(), "") << "the fixed field's message does not linger";
-    answer = true;
+    release = true;
     ASSERT_TRUE(test::pumpUntil([&] { return !form->busy(); }));
     EXPECT_EQ(form->formError(), "Invalid email or password.");
     EXPECT_FALSE(controller.user.signedIn);
@@ -392,17 +394,12 @@ TEST_F(SignInFormTest, StaleFieldMessagesGoWhenTheRequestStarts)
 
 TEST_F(SignInFormTest, LeavingTheScreenDuringTheRequestSignsNobodyIn)
 {
-    std::atomic<bool> answer{false};
-    server.route("POST", "/v1/auth/login", [&](const test::RecordedRequest&) {
-        while (!answer)
-            std::this_thread::sleep_for(5ms);
-        return test::CannedResponse{200, {}, kSession};
-    });
+    answerLoginOnRelease(200, kSession);
     auto form = filledForm("play-demo-1");
     form->submit();
     ASSERT_TRUE(test::pumpUntil([&] { return server.requestCount("/v1/auth/login") == 1; }));
     form.reset();
-    answer = true;
+    release = true;
     test::pumpEvents();
     ASSERT_TRUE(test::pumpUntil([&] { return !session.signingIn(); }));
     EXPECT_FALSE(controller.user.signedIn);
