@@ -71,6 +71,16 @@ protected:
         EXPECT_TRUE(overlay->updatePanelShown());
     }
 
+    // A required 1.1.0 whose installer the server does not have, after an attempt at it
+    // recorded at `attemptedAt`.
+    void offerMissingRequiredUpdateAttemptedAt(const char* attemptedAt)
+    {
+        const InstallerInfo missing{server.baseUrl() + "/setup-1.1.0", std::string(64, 'a'), 10};
+        server.route("GET", "/setup-1.1.0", CannedResponse{404, {}, "{}"});
+        offerInstaller("1.1.0", true, missing);
+        ASSERT_TRUE(writeFileAtomically(
+            recordFile(), std::string(R"({"from":"1.0.15","to":"1.1.0","at":")") + attemptedAt + R"("})"));
+    }
 
     LauncherController controller;
     std::unique_ptr<StartupOverlayModel> overlay;
@@ -225,10 +235,7 @@ TEST_F(StartupOverlayTest, ARequiredUpdateWithoutInstallerOnlyOffersTheDownloadP
 
 TEST_F(StartupOverlayTest, ARequiredUpdateThatFailedWithinTheHourWaitsForThePlayer)
 {
-    const InstallerInfo missing{server.baseUrl() + "/setup-1.1.0", std::string(64, 'a'), 10};
-    server.route("GET", "/setup-1.1.0", CannedResponse{404, {}, "{}"});
-    offerInstaller("1.1.0", true, missing);
-    ASSERT_TRUE(writeFileAtomically(recordFile(), R"({"from":"1.0.15","to":"1.1.0","at":"2026-12-16T05:30:00Z"})"));
+    ASSERT_NO_FATAL_FAILURE(offerMissingRequiredUpdateAttemptedAt("2026-12-16T05:30:00Z"));
     open();
     reachUpdatePanel();
     EXPECT_FALSE(overlay->updating());
@@ -247,10 +254,7 @@ TEST_F(StartupOverlayTest, ARequiredUpdateThatFailedWithinTheHourWaitsForThePlay
 
 TEST_F(StartupOverlayTest, ARequiredUpdateThatFailedOverAnHourAgoStartsAtOnce)
 {
-    const InstallerInfo missing{server.baseUrl() + "/setup-1.1.0", std::string(64, 'a'), 10};
-    server.route("GET", "/setup-1.1.0", CannedResponse{404, {}, "{}"});
-    offerInstaller("1.1.0", true, missing);
-    ASSERT_TRUE(writeFileAtomically(recordFile(), R"({"from":"1.0.15","to":"1.1.0","at":"2026-12-16T04:59:00Z"})"));
+    ASSERT_NO_FATAL_FAILURE(offerMissingRequiredUpdateAttemptedAt("2026-12-16T04:59:00Z"));
     open();
     reachUpdatePanel();
     EXPECT_TRUE(overlay->updating());
