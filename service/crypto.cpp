@@ -178,4 +178,14 @@ std::string signEd25519(EVP_PKEY* privateKey, std::string_view message)
     return signature;
 }
 
+bool verifyEd25519(std::string_view rawPublicKey, std::string_view message, std::string_view signature)
+{
+    if (rawPublicKey.size() != kKeySize || signature.size() != 64)
+        return false;
+    const PKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytesOf(rawPublicKey), rawPublicKey.size()));
+    MdCtx ctx(EVP_MD_CTX_new());
+    return key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1
+        && EVP_DigestVerify(ctx.get(), bytesOf(signature), signature.size(), bytesOf(message), message.size()) == 1;
+}
+
 } // namespace cvn::service

@@ -52,5 +52,8 @@ std::string rawPublicKey(EVP_PKEY* key);
 // key is not 32 bytes or the agreement yields the all-zero secret.
 std::optional<std::string> x25519Agree(EVP_PKEY* privateKey, std::string_view peerPublic);
 std::string signEd25519(EVP_PKEY* privateKey, std::string_view message);
+// Pure Ed25519 (RFC 8032) verification with a raw 32-byte public key; false for a key
+// or signature of the wrong length.
+bool verifyEd25519(std::string_view rawPublicKey, std::string_view message, std::string_view signature);
 
 } // namespace cvn::service
