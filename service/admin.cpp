@@ -11,6 +11,7 @@
 #include "core/utf8.h"
 #include "service/account_feeds.h"
 #include "service/accounts.h"
+#include "service/admin_builds.h"
 #include "service/catalogue.h"
 #include "service/command_line.h"
 #include "service/database.h"
@@ -189,7 +190,7 @@ int run(CommandLine& args, std::istream& in, std::ostream& out, std::ostream& er
         args.expectNothingElse();
         LauncherOffers(db).withdraw();
         out << "no launcher offer\n";
-    } else {
+    } else if (!runBuildAdminVerb(*verb, args, db, dataDir, out, now)) {
         throw UsageError("unknown verb: " + *verb);
     }
     return 0;

@@ -16,13 +16,20 @@
 #include "service/accounts.h"
 #include "service/api_routes.h"
 #include "service/base64.h"
+#include "service/builds.h"
 #include "service/catalogue.h"
+#include "service/content_server.h"
 #include "service/database.h"
+#include "service/demo_builds.h"
 #include "service/demo_seed.h"
 #include "service/diagnostics_sink.h"
 #include "service/key_files.h"
 #include "service/launcher_offer.h"
+#include "service/manifest_key.h"
+#include "service/manifest_route.h"
+#include "service/publisher_keys.h"
 #include "service/schema.h"
+#include "service/send_throttle.h"
 #include "service/sealed_envelope.h"
 #include "service/session_table.h"
 #include "service/sign_in.h"
@@ -60,12 +67,15 @@ struct LauncherService::Parts {
           offers(db),
           diagnostics(db, clock),
           api{clock, accounts, signIn, verifier, catalogue, feeds, offers, diagnostics, sealingKey},
+          builds(db),
           server([this](SSL_CTX& context) { return setUpTls(context); })
     {
         createSchema(db);
         if (options.demo)
             seedDemo(db, clock);
-        const int threads = options.threads;
+        prepareBuilds();
+        // Downloads hold a connection each for as long as they stream.
+        const int threads = contentRoot ? std::max(options.threads, 32) : options.threads;
         server.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
         server.set_payload_max_length(kMaxApiBodyBytes);
         server.set_keep_alive_timeout(2);
@@ -74,6 +84,43 @@ struct LauncherService::Parts {
                 std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
             });
         installApiRoutes(server, api);
+        installManifestRoute(server, api, db, builds);
+        if (contentRoot)
+            installContentRoutes(server, *contentRoot, throttle.get());
+    }
+
+    void prepareBuilds()
+    {
+        if (options.publisherKey)
+            adoptPublisherKey(dataDir, *options.publisherKey);
+        else if (options.demo)
+            prepareDemoPublisher(dataDir, signingKey.get());
+        if (options.contentRoot || options.demo) {
+            const fs::path root = options.contentRoot.value_or(dataDir / "content");
+            fs::create_directories(root);
+            contentRoot = fs::canonical(root);
+        }
+        if (options.throttleBytesPerSecond > 0)
+            throttle = std::make_unique<SendThrottle>(options.throttleBytesPerSecond);
+        if (!options.demo)
+            return;
+        if (options.publisherKey) {
+            std::fprintf(stderr, "cvn-service: with --publisher-key the demo publishes no builds of its own; "
+                                 "publish them with cvn-publish build and admin publish\n");
+            return;
+        }
+        const PKey demoKey = readPublisherPrivateKey(demoPublisherFolder(dataDir));
+        DemoBuildSettings demo;
+        demo.dataDir = dataDir;
+        demo.contentRoot = *contentRoot;
+        demo.size = options.demoSize;
+        demo.signingKey = demoKey.get();
+        demo.executable = demoGameExecutable().value_or(fs::path());
+        if (demo.executable.empty())
+            std::fprintf(stderr, "cvn-service: cvn-demo-game was not found next to cvn-service; new demo builds carry "
+                                 "a placeholder in its place (build the cvn-demo-game target to play them)\n");
+        rememberDemoSettings(db, demo);
+        publishFirstDemoBuilds(db, demo, unixSeconds(clock.now()));
     }
 
     bool setUpTls(SSL_CTX& context)
@@ -101,6 +148,9 @@ struct LauncherService::Parts {
     LauncherOffers offers;
     DiagnosticsSink diagnostics;
     ApiComponents api;
+    Builds builds;
+    std::optional<fs::path> contentRoot;
+    std::unique_ptr<SendThrottle> throttle;
     httplib::SSLServer server;
     std::thread listener;
     std::atomic<bool> listenerEnded{false};
@@ -146,9 +196,9 @@ ServiceEndpoints LauncherService::start()
     ServiceEndpoints endpoints;
     endpoints.port = port;
     endpoints.serviceBase = "https://" + m->host + ":" + std::to_string(port);
-    endpoints.downloadBase = endpoints.serviceBase + "/downloads";
+    endpoints.downloadBase = m->options.downloadBase.value_or(endpoints.serviceBase + "/downloads");
     endpoints.caFile = m->tls.caFile;
-    endpoints.publicKey = encodeBase64(rawPublicKey(m->signingKey.get()));
+    endpoints.publicKey = encodeBase64(storedManifestKey(m->dataDir).value_or(rawPublicKey(m->signingKey.get())));
     const Json description{{"serviceBase", endpoints.serviceBase},
                            {"downloadBase", endpoints.downloadBase},
                            {"caFile", endpoints.caFile.string()},

@@ -11,9 +11,14 @@
 //   ca.pem, ca.key         the local certificate authority (key 0600)
 //   server.pem, server.key the server certificate for 127.0.0.1 and localhost
 //   service.json           {"serviceBase", "downloadBase", "caFile", "publicKey"}
+//   publisher.pub          the key builds must verify with (manifest_key.h)
+//   demo-publisher/        the demo's own publisher pair (--demo without --publisher-key)
+//   content/               the demo's download tree (--demo without --content)
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "service/clock.h"
@@ -28,6 +33,12 @@ struct ServiceOptions {
     const Clock* clock = nullptr;   // the system clock when none
     int threads = 16;
     bool logRequests = false;       // one line per request on standard error
+    // Builds and downloads.
+    std::optional<std::filesystem::path> publisherKey; // publisher.pub builds must verify with
+    std::optional<std::filesystem::path> contentRoot;  // the tree served below /downloads/
+    std::optional<std::string> downloadBase;           // announced instead of our /downloads
+    std::int64_t throttleBytesPerSecond = 0;           // 0: no limit on the send rate
+    std::string demoSize = "small";                    // "small" or "large" demo builds
 };
 
 struct ServiceEndpoints {
@@ -35,7 +46,7 @@ struct ServiceEndpoints {
     std::string serviceBase;  // "https://127.0.0.1:<port>"
     std::string downloadBase; // serviceBase + "/downloads"
     std::filesystem::path caFile;
-    std::string publicKey;    // base64 of the raw Ed25519 public key
+    std::string publicKey;    // base64 of the Ed25519 key of manifests (and offers)
 };
 
 class LauncherService {

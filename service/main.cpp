@@ -1,6 +1,9 @@
 // cvn-service: the reference launcher service on loopback HTTPS.
-//   cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--quiet]
+//   cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--demo-size small|large] [--quiet]
+//               [--publisher-key FILE] [--content ROOT] [--download-base URL]
+//               [--throttle BYTES_PER_SECOND]
 //   cvn-service admin --data DIR <verb> ...   (see service/admin.h)
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -12,11 +15,14 @@
 
 #include "service/admin.h"
 #include "service/command_line.h"
+#include "service/demo_builds.h"
 #include "service/launcher_service.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--quiet]\n"
+constexpr const char* kUsage = "usage: cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--demo-size small|large]\n"
+                               "                   [--quiet] [--publisher-key FILE] [--content ROOT]\n"
+                               "                   [--download-base URL] [--throttle BYTES_PER_SECOND]\n"
                                "       cvn-service admin --data DIR <verb> [options]\n";
 
 void parseListen(const std::string& text, cvn::service::ServiceOptions& options)
@@ -35,6 +41,15 @@ void parseListen(const std::string& text, cvn::service::ServiceOptions& options)
     }
 }
 
+std::int64_t positiveNumber(const std::string& text, const char* option)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value <= 0)
+        throw cvn::service::UsageError(std::string(option) + " takes a whole number above 0");
+    return value;
+}
+
 int serve(std::vector<std::string> arguments)
 {
     cvn::service::CommandLine args(std::move(arguments));
@@ -43,6 +58,18 @@ int serve(std::vector<std::string> arguments)
     if (const auto listen = args.option("listen"))
         parseListen(*listen, options);
     options.demo = args.flag("demo");
+    options.demoSize = args.option("demo-size").value_or("small");
+    if (!cvn::service::isDemoSize(options.demoSize))
+        throw cvn::service::UsageError("--demo-size takes small or large");
+    if (const auto key = args.option("publisher-key"))
+        options.publisherKey = *key;
+    if (const auto root = args.option("content"))
+        options.contentRoot = *root;
+    options.downloadBase = args.option("download-base");
+    if (options.downloadBase && options.downloadBase->rfind("https://", 0) != 0)
+        throw cvn::service::UsageError("--download-base must be an https address");
+    if (const auto throttle = args.option("throttle"))
+        options.throttleBytesPerSecond = positiveNumber(*throttle, "--throttle");
     options.logRequests = !args.flag("quiet");
     args.expectNothingElse();
 

@@ -117,6 +117,16 @@ CREATE TABLE IF NOT EXISTS launcher_offer (
   installer_size INTEGER,
   installer_sig TEXT
 );
+CREATE TABLE IF NOT EXISTS builds (
+  game_id TEXT NOT NULL REFERENCES games (id) ON DELETE CASCADE,
+  version TEXT NOT NULL,
+  build_id TEXT NOT NULL,
+  manifest TEXT NOT NULL,
+  signature TEXT NOT NULL,
+  total_bytes INTEGER NOT NULL,
+  published_at INTEGER NOT NULL,
+  PRIMARY KEY (game_id, version)
+);
 CREATE TABLE IF NOT EXISTS diagnostics (
   id INTEGER PRIMARY KEY,
   account_id INTEGER REFERENCES accounts (id) ON DELETE SET NULL,
