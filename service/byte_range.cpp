@@ -1,23 +1,20 @@
 #include "service/byte_range.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace cvn::service {
 namespace {
 
-// 1 to 18 decimal digits, so the value always fits.
+// 1 to 18 decimal digits, so the value always fits; no sign.
 std::optional<std::int64_t> decimal(std::string_view text)
 {
-    if (text.empty() || text.size() > 18)
+    if (text.empty() || text.size() > 18 || text.front() < '0' || text.front() > '9')
         return std::nullopt;
     std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? std::optional(value) : std::nullopt;
 }
 
 bool startsWithBytesUnit(std::string_view header)
