@@ -218,8 +218,9 @@ TEST_F(BuildPublishTest, VerifyFindsTamperingAndWrongKeys)
         c.damage();
         const auto verified = runProcess(publish, {"verify", buildDir.string(), "--key", (dir / c.keyFolder).string()});
         EXPECT_EQ(verified.exitCode, c.expected.empty() ? 0 : 1) << c.name << "\n" << verified.output;
-        if (!c.expected.empty())
+        if (!c.expected.empty()) {
             EXPECT_NE(verified.output.find(c.expected), std::string::npos) << c.name << "\n" << verified.output;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "core/files.h"
+#include "manifest_download.h"
 #include "process_runner.h"
 #include "service/admin.h"
 #include "service/byte_range.h"
@@ -51,32 +52,19 @@ TEST_F(BuildsServiceTest, SignedManifestVerifiesAndEveryFileMatchesByRange)
     const TestSession player = signIn("player@example.com");
     const HttpResult answer = call(player, "GET", "/v1/me/games/emberfall/manifest");
     ASSERT_EQ(answer.status, 200) << answer.body;
-    const Json body = answer.json();
-    const std::string bytes = crypto::unbase64(body["manifest"]).value_or("");
-    EXPECT_TRUE(crypto::verifyEd25519(endpoints.publicKey, bytes, body["sig"]));
-    EXPECT_EQ(crypto::sha256Hex(bytes), catalogueEntry("emberfall")["buildId"]);
-    const Json manifest = Json::parse(bytes);
-    EXPECT_EQ(body["version"], manifest["version"]);
+    const Json manifest = signedManifestOf(answer, endpoints.publicKey);
+    ASSERT_TRUE(manifest.is_object()) << answer.body;
+    EXPECT_EQ(crypto::sha256Hex(crypto::unbase64(answer.json()["manifest"]).value_or("")),
+              catalogueEntry("emberfall")["buildId"]);
+    EXPECT_EQ(answer.json()["version"], manifest["version"]);
     EXPECT_EQ(manifest["executable"], "cvn-demo-game");
 
-    bool sawBlockList = false;
-    for (const Json& file : manifest["files"]) {
-        const std::string folder = file.value("src", manifest["version"].get<std::string>());
-        const std::string path = downloadPath("emberfall/" + folder + "/files/" + file["path"].get<std::string>());
-        const std::int64_t size = file["size"];
-        std::string assembled;
-        for (std::int64_t start = 0; start < size; start += 1024 * 1024) {
-            const std::int64_t end = std::min(size, start + 1024 * 1024) - 1;
-            const HttpResult part = client().get(path, {{"Range", "bytes=" + std::to_string(start) + "-" + std::to_string(end)}});
-            ASSERT_EQ(part.status, 206) << path;
-            assembled += part.body;
-        }
-        EXPECT_EQ(crypto::sha256Hex(assembled), file["sha256"]) << path;
-        sawBlockList = sawBlockList || file.contains("blocks");
-        if (file["path"] == "settings.ini")
-            EXPECT_EQ(file["state"], true);
-    }
-    EXPECT_TRUE(sawBlockList);
+    EXPECT_EQ(filesNotMatching(client(), downloadPath(""), manifest), std::vector<std::string>{});
+    const auto& files = manifest["files"];
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const Json& file) { return file.contains("blocks"); }));
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const Json& file) {
+        return file["path"] == "settings.ini" && file.value("state", false);
+    }));
 }
 
 TEST_F(BuildsServiceTest, ManifestRefusals)

@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -76,6 +78,19 @@ int stopProcess(pid_t pid)
 {
     ::kill(pid, SIGTERM);
     return exitCodeOf(pid);
+}
+
+nlohmann::ordered_json waitForServiceJson(const std::filesystem::path& dataDir)
+{
+    // A readiness wait for a process starting up, not a timing rule.
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(dataDir / "service.json");
+        auto description = nlohmann::ordered_json::parse(in, nullptr, false);
+        if (!description.is_discarded() && description.is_object())
+            return description;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
 }
 
 } // namespace cvn::test

@@ -2,9 +2,12 @@
 // Runs the service's and the publisher's executables as child processes for the tests
 // that exercise them whole (standard input, exit codes, signals).
 
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace cvn::test {
 
@@ -22,5 +25,9 @@ pid_t startProcess(const std::string& program, const std::vector<std::string>& a
 
 // Sends SIGTERM and answers the exit code (-1 when it did not exit normally).
 int stopProcess(pid_t pid);
+
+// Waits for a service started on dataDir to announce itself and answers its
+// service.json (null when it does not within about ten seconds).
+nlohmann::ordered_json waitForServiceJson(const std::filesystem::path& dataDir);
 
 } // namespace cvn::test

@@ -53,9 +53,9 @@ void ServiceTest::restartService()
     start();
 }
 
-TestSession ServiceTest::signIn(const std::string& email, const std::string& device)
+TestSession signInAs(const TestClient& client, const std::string& email, const std::string& device)
 {
-    const HttpResult answer = client().auth("/v1/auth/login", Json{{"email", email}, {"password", kDemoPassword}}, true, device);
+    const HttpResult answer = client.auth("/v1/auth/login", Json{{"email", email}, {"password", kDemoPassword}}, true, device);
     EXPECT_EQ(answer.status, 200) << answer.body;
     const Json session = answer.json();
     TestSession out;

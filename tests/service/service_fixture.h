@@ -18,6 +18,10 @@ namespace cvn::test {
 
 inline constexpr const char* kDemoPassword = "play-demo-1";
 
+// Signs a demo account in (sealed) through client and answers the session; fails the
+// test when it cannot.
+TestSession signInAs(const TestClient& client, const std::string& email, const std::string& device = "test-device");
+
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -26,8 +30,10 @@ protected:
     // Stops the service and starts it again on the same data folder (a new port).
     void restartService();
 
-    // Signs in (sealed) and answers the session; fails the test when it cannot.
-    TestSession signIn(const std::string& email, const std::string& device = "test-device");
+    TestSession signIn(const std::string& email, const std::string& device = "test-device")
+    {
+        return signInAs(client(), email, device);
+    }
 
     HttpResult call(const TestSession& session, const std::string& method, const std::string& path,
                     const std::string& body = "", const SignedCallOptions& options = {})

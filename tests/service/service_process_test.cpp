@@ -1,8 +1,6 @@
 // cvn-service as its own process: it makes its data folder, keys and certificates,
 // announces itself in service.json, serves, stops cleanly on SIGTERM, and keeps its
 // keys and data across restarts.
-#include <fstream>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -14,19 +12,6 @@ namespace cvn::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Waits for the service to announce itself; a readiness wait, not a time rule.
-Json waitForServiceJson(const fs::path& dataDir)
-{
-    for (int i = 0; i < 500; ++i) {
-        std::ifstream in(dataDir / "service.json");
-        const Json description = Json::parse(in, nullptr, false);
-        if (!description.is_discarded() && description.is_object())
-            return description;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return Json();
-}
 
 unsigned modeOf(const fs::path& path)
 {
