@@ -1,5 +1,9 @@
 #include "service_fixture.h"
 
+#include <sstream>
+
+#include "service/admin.h"
+
 namespace cvn::test {
 namespace {
 
@@ -51,6 +55,17 @@ void ServiceTest::restartService()
 {
     m_service.reset();
     start();
+}
+
+int ServiceTest::admin(std::vector<std::string> arguments, const std::string& input, std::string* output)
+{
+    arguments.insert(arguments.begin(), {"--data", dataDir().string()});
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = service::runAdmin(arguments, in, out, err, clock);
+    if (output)
+        *output = out.str() + err.str();
+    return code;
 }
 
 TestSession ServiceTest::signIn(const std::string& email, const std::string& device)
