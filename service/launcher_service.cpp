@@ -18,10 +18,13 @@
 #include "service/base64.h"
 #include "service/catalogue.h"
 #include "service/database.h"
+#include "service/demo_game_servers.h"
 #include "service/demo_seed.h"
 #include "service/diagnostics_sink.h"
 #include "service/key_files.h"
 #include "service/launcher_offer.h"
+#include "service/play_routes.h"
+#include "service/play_sessions.h"
 #include "service/schema.h"
 #include "service/sealed_envelope.h"
 #include "service/session_table.h"
@@ -60,6 +63,7 @@ struct LauncherService::Parts {
           offers(db),
           diagnostics(db, clock),
           api{clock, accounts, signIn, verifier, catalogue, feeds, offers, diagnostics, sealingKey},
+          play(db, clock, offers),
           server([this](SSL_CTX& context) { return setUpTls(context); })
     {
         createSchema(db);
@@ -74,6 +78,7 @@ struct LauncherService::Parts {
                 std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
             });
         installApiRoutes(server, api);
+        installPlayRoutes(server, api, play);
     }
 
     bool setUpTls(SSL_CTX& context)
@@ -101,6 +106,7 @@ struct LauncherService::Parts {
     LauncherOffers offers;
     DiagnosticsSink diagnostics;
     ApiComponents api;
+    PlaySessions play;
     httplib::SSLServer server;
     std::thread listener;
     std::atomic<bool> listenerEnded{false};
@@ -155,6 +161,8 @@ ServiceEndpoints LauncherService::start()
                            {"publicKey", endpoints.publicKey}};
     if (const auto written = writeFileAtomically(m->dataDir / "service.json", description.dump(2) + "\n"); !written)
         throw std::runtime_error("cvn-service: cannot write service.json: " + written.error);
+    if (m->options.demo)
+        writeDemoGameServers(m->dataDir, m->db, endpoints, unixSeconds(m->clock.now()));
     return endpoints;
 }
 

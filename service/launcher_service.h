@@ -11,6 +11,7 @@
 //   ca.pem, ca.key         the local certificate authority (key 0600)
 //   server.pem, server.key the server certificate for 127.0.0.1 and localhost
 //   service.json           {"serviceBase", "downloadBase", "caFile", "publicKey"}
+//   game-servers.json      with --demo: the demo games' server secrets (0600)
 
 #include <filesystem>
 #include <memory>
