@@ -147,6 +147,19 @@ TEST_F(PlaySessionsTest, TheSessionRequestChecksInOrder)
     EXPECT_EQ(count("SELECT COUNT(*) FROM play_sessions"), 2);
 }
 
+TEST_F(PlaySessionsTest, ReplayedOrUnsignedRequestsIssueNothing)
+{
+    const std::string nonce = crypto::randomHex(16);
+    EXPECT_EQ(call(player, "POST", sessionPath("emberfall"), sessionBody(kBuild), {.nonce = nonce}).status, 200);
+    EXPECT_EQ(call(player, "POST", sessionPath("emberfall"), sessionBody(kBuild), {.nonce = nonce}).json(),
+              Json({{"error", "replayed request"}}));
+    EXPECT_EQ(call(player, "POST", sessionPath("emberfall"), sessionBody(kBuild), {.token = "made-up"}).json(),
+              Json({{"error", "invalid token"}}));
+    EXPECT_EQ(call(player, "POST", sessionPath("emberfall"), sessionBody(kBuild), {.signedBody = sessionBody("")}).json(),
+              Json({{"error", "bad signature"}}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM play_sessions"), 1);
+}
+
 TEST_F(PlaySessionsTest, BansRefuseWhoeverTheyReach)
 {
     ASSERT_EQ(admin({"ban", "--email", "tester@example.com", "--game", "emberfall", "--until", "2099-01-01"}), 0);
