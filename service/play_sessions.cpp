@@ -104,6 +104,8 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
         m_queue.remove(gameId, account.id);
         return std::move(*refused);
     }
+    // Asking again counts as a poll, so the account's own entry is not dropped for it.
+    m_queue.notePoll(gameId, account.id, now);
     updateQueue(gameId, now);
     const auto capacity = m_capacity.of(gameId);
     const auto entry = m_queue.view(gameId, account.id, capacity);
