@@ -15,10 +15,12 @@
 #include "service/catalogue.h"
 #include "service/command_line.h"
 #include "service/database.h"
+#include "service/game_capacity.h"
 #include "service/key_files.h"
 #include "service/launcher_offer.h"
 #include "service/password_hash.h"
 #include "service/schema.h"
+#include "service/server_secrets.h"
 #include "service/utc_time.h"
 
 namespace cvn::service {
@@ -75,12 +77,12 @@ std::optional<std::int64_t> untilOption(CommandLine& args)
     return until;
 }
 
-std::int64_t sizeOption(const std::string& text)
+std::int64_t wholeNumber(const std::string& text, const std::string& what)
 {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        throw UsageError("--size must be a whole number of bytes");
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+        throw UsageError(what + " must be a whole number");
     return value;
 }
 
@@ -177,11 +179,11 @@ int run(CommandLine& args, std::istream& in, std::ostream& out, std::ostream& er
         if (installerUrl || sha256 || size) {
             if (!installerUrl || !sha256 || !size)
                 throw UsageError("--installer-url, --sha256 and --size go together");
-            offer.installer = InstallerOffer{*installerUrl, *sha256, sizeOption(*size)};
+            offer.installer = InstallerOffer{*installerUrl, *sha256, wholeNumber(*size, "--size")};
         }
         const PKey signingKey = loadOrCreatePrivateKey(dataDir / "signing.key", EVP_PKEY_ED25519);
         try {
-            LauncherOffers(db).offer(offer, signingKey.get());
+            LauncherOffers(db).offer(offer, signingKey.get(), now);
         } catch (const std::invalid_argument& e) {
             throw Refused(e.what());
         }
@@ -190,6 +192,24 @@ int run(CommandLine& args, std::istream& in, std::ostream& out, std::ostream& er
         args.expectNothingElse();
         LauncherOffers(db).withdraw();
         out << "no launcher offer\n";
+    } else if (*verb == "capacity") {
+        const auto game = args.takeWord();
+        const auto places = args.takeWord();
+        args.expectNothingElse();
+        if (!game || !places)
+            throw UsageError("capacity takes a game and a number of places (or \"unlimited\")");
+        const bool unlimited = *places == "unlimited";
+        const std::optional<std::int64_t> limit = unlimited ? std::nullopt : std::optional(wholeNumber(*places, "places"));
+        require(GameCapacity(db).set(*game, limit), "no game " + *game);
+        out << *game << " takes " << (unlimited ? "any number of" : *places) << " players\n";
+    } else if (*verb == "server-secret") {
+        const auto game = args.takeWord();
+        args.expectNothingElse();
+        if (!game)
+            throw UsageError("server-secret takes a game");
+        const auto secret = ServerSecrets(db).renew(*game, now);
+        require(secret.has_value(), "no game " + *game);
+        out << *secret << "\n";
     } else if (!runBuildAdminVerb(*verb, args, db, dataDir, out, now)) {
         throw UsageError("unknown verb: " + *verb);
     }

@@ -13,6 +13,9 @@
 //   offer-launcher --version V [--url U] [--mandatory] [--notes N]
 //                  [--installer-url U --sha256 H --size BYTES]
 //   withdraw-launcher
+//   capacity GAME N|unlimited      players the game's servers take at once
+//   server-secret GAME             makes the game's server secret, replacing the old
+//                                  one, and prints it (the store keeps only its hash)
 //   publish --game ID --build ROOT/ID/V / demo-update GAME   (see admin_builds.h)
 //
 // DATE is ISO 8601 ("2030-01-01T00:00:00Z" or "2030-01-01"); no --until: permanent.

@@ -66,6 +66,8 @@ const char* defaultErrorText(int status)
 
 } // namespace
 
+void sendAnswer(httplib::Response& response, const ApiAnswer& answer) { send(response, answer); }
+
 void addSignedRoute(httplib::Server& server, ApiComponents& api, const std::string& method, const std::string& pattern,
                     SignedHandler handler)
 {

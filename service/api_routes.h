@@ -25,6 +25,7 @@
 
 namespace httplib {
 class Server;
+struct Response;
 }
 
 namespace cvn::service {
@@ -57,6 +58,9 @@ using SignedHandler = std::function<ApiAnswer(const SignedCall&)>;
 // expression over the path.
 void addSignedRoute(httplib::Server& server, ApiComponents& api, const std::string& method, const std::string& pattern,
                     SignedHandler handler);
+
+// Sends an answer as every route does: its status, its JSON body, "Cache-Control: no-store".
+void sendAnswer(httplib::Response& response, const ApiAnswer& answer);
 
 // Registers every route of the API, the error and exception answers and the Date header.
 void installApiRoutes(httplib::Server& server, ApiComponents& api);

@@ -1,5 +1,6 @@
 #include "service/launcher_offer.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "service/base64.h"
@@ -61,7 +62,7 @@ void checkOffer(const LauncherOffer& offer)
         throw std::invalid_argument("the installer size must be above 0");
 }
 
-void LauncherOffers::offer(const LauncherOffer& offer, EVP_PKEY* signingKey)
+void LauncherOffers::offer(const LauncherOffer& offer, EVP_PKEY* signingKey, std::int64_t now)
 {
     checkOffer(offer);
     std::optional<InstallerOffer> installer = offer.installer;
@@ -70,7 +71,10 @@ void LauncherOffers::offer(const LauncherOffer& offer, EVP_PKEY* signingKey)
         installer->sha256 = lowerCased(installer->sha256);
         signature = encodeBase64(signEd25519(signingKey, installerDescription(offer.version, *installer)));
     }
-    auto guard = m_db.lock();
+    Database::Transaction transaction(m_db);
+    m_db.run("DELETE FROM meta WHERE key = 'launcher-offer-mandatory-since'");
+    if (offer.mandatory)
+        m_db.run("INSERT INTO meta (key, value) VALUES ('launcher-offer-mandatory-since', ?1)", std::to_string(now));
     m_db.run("INSERT OR REPLACE INTO launcher_offer "
              "(id, version, url, mandatory, notes, installer_url, installer_sha256, installer_size, installer_sig) "
              "VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
@@ -78,12 +82,27 @@ void LauncherOffers::offer(const LauncherOffer& offer, EVP_PKEY* signingKey)
              sqlText(installer ? std::optional(installer->url) : std::nullopt),
              sqlText(installer ? std::optional(installer->sha256) : std::nullopt),
              sqlInteger(installer ? std::optional(installer->size) : std::nullopt), sqlText(signature));
+    transaction.commit();
 }
 
 void LauncherOffers::withdraw()
 {
-    auto guard = m_db.lock();
+    Database::Transaction transaction(m_db);
     m_db.run("DELETE FROM launcher_offer");
+    m_db.run("DELETE FROM meta WHERE key = 'launcher-offer-mandatory-since'");
+    transaction.commit();
+}
+
+std::optional<std::int64_t> LauncherOffers::mandatorySince()
+{
+    auto guard = m_db.lock();
+    auto row = m_db.query("SELECT value FROM meta WHERE key = 'launcher-offer-mandatory-since'");
+    if (!row.step())
+        return std::nullopt;
+    const std::string text = row.text(0);
+    std::int64_t since = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), since);
+    return error == std::errc() && end == text.data() + text.size() ? std::optional(since) : std::nullopt;
 }
 
 Json LauncherOffers::answer()

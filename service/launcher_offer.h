@@ -48,11 +48,15 @@ class LauncherOffers {
 public:
     explicit LauncherOffers(Database& db) : m_db(db) {}
 
-    // Replaces the offer; signs its installer description with signingKey.
-    void offer(const LauncherOffer& offer, EVP_PKEY* signingKey);
+    // Replaces the offer; signs its installer description with signingKey. now is noted
+    // as the moment a mandatory offer began.
+    void offer(const LauncherOffer& offer, EVP_PKEY* signingKey, std::int64_t now);
     // Back to no offer.
     void withdraw();
     Json answer();
+    // When the current offer, if mandatory, was made (seconds since 1970 UTC); none
+    // without a mandatory offer. Launchers started before it have not seen it.
+    std::optional<std::int64_t> mandatorySince();
 
 private:
     Database& m_db;

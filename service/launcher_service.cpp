@@ -21,12 +21,15 @@
 #include "service/content_server.h"
 #include "service/database.h"
 #include "service/demo_builds.h"
+#include "service/demo_game_servers.h"
 #include "service/demo_seed.h"
 #include "service/diagnostics_sink.h"
 #include "service/key_files.h"
 #include "service/launcher_offer.h"
 #include "service/manifest_key.h"
 #include "service/manifest_route.h"
+#include "service/play_routes.h"
+#include "service/play_sessions.h"
 #include "service/publisher_keys.h"
 #include "service/schema.h"
 #include "service/send_throttle.h"
@@ -68,6 +71,7 @@ struct LauncherService::Parts {
           diagnostics(db, clock),
           api{clock, accounts, signIn, verifier, catalogue, feeds, offers, diagnostics, sealingKey},
           builds(db),
+          play(db, clock, offers),
           server([this](SSL_CTX& context) { return setUpTls(context); })
     {
         createSchema(db);
@@ -85,6 +89,7 @@ struct LauncherService::Parts {
             });
         installApiRoutes(server, api);
         installManifestRoute(server, api, db, builds);
+        installPlayRoutes(server, api, play);
         if (contentRoot)
             installContentRoutes(server, *contentRoot, throttle.get());
     }
@@ -151,6 +156,7 @@ struct LauncherService::Parts {
     Builds builds;
     std::optional<fs::path> contentRoot;
     std::unique_ptr<SendThrottle> throttle;
+    PlaySessions play;
     httplib::SSLServer server;
     std::thread listener;
     std::atomic<bool> listenerEnded{false};
@@ -205,6 +211,8 @@ ServiceEndpoints LauncherService::start()
                            {"publicKey", endpoints.publicKey}};
     if (const auto written = writeFileAtomically(m->dataDir / "service.json", description.dump(2) + "\n"); !written)
         throw std::runtime_error("cvn-service: cannot write service.json: " + written.error);
+    if (m->options.demo)
+        writeDemoGameServers(m->dataDir, m->db, endpoints, unixSeconds(m->clock.now()));
     return endpoints;
 }
 

@@ -14,6 +14,7 @@
 //   publisher.pub          the key builds must verify with (manifest_key.h)
 //   demo-publisher/        the demo's own publisher pair (--demo without --publisher-key)
 //   content/               the demo's download tree (--demo without --content)
+//   game-servers.json      with --demo: the demo games' server secrets (0600)
 
 #include <cstdint>
 #include <filesystem>

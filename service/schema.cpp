@@ -1,6 +1,7 @@
 #include "service/schema.h"
 
 #include "service/database.h"
+#include "service/play_schema.h"
 
 namespace cvn::service {
 
@@ -134,6 +135,7 @@ CREATE TABLE IF NOT EXISTS diagnostics (
   body TEXT NOT NULL
 );
 )sql");
+    createPlaySchema(db);
 }
 
 } // namespace cvn::service

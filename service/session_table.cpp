@@ -20,7 +20,7 @@ IssuedSession SessionTable::issue(std::int64_t accountId, const std::string& dev
     issued.encryptionKeyBase64 = encodeBase64(encryptionKey);
     issued.expiresInSeconds = m_lifetime.count();
 
-    Session session{accountId, issued.signingKey, encryptionKey, deviceFingerprint, refreshTokenHash, now + m_lifetime};
+    Session session{accountId, issued.signingKey, encryptionKey, deviceFingerprint, refreshTokenHash, now, now + m_lifetime};
     std::lock_guard guard(m_mutex);
     if (++m_issuedSinceSweep >= kSweepEvery) {
         m_issuedSinceSweep = 0;

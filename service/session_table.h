@@ -22,6 +22,7 @@ struct Session {
     std::string encryptionKey; // 32 raw bytes
     std::string deviceFingerprint;
     std::string refreshTokenHash; // the refresh token it came from, for sign-out
+    TimePoint issued;
     TimePoint expires;
 };
 

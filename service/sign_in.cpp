@@ -36,26 +36,22 @@ SignIn::SignIn(Database& db, Accounts& accounts, SessionTable& sessions, const C
     (void)decoyPasswordHash();
 }
 
-std::optional<std::int64_t> SignIn::lockedFor(const std::string& email, std::int64_t now)
+std::optional<std::int64_t> SignIn::lockOrCountAttempt(const std::string& email, std::int64_t now)
 {
-    auto guard = m_db.lock();
-    auto rows = m_db.query("SELECT at FROM sign_in_failures WHERE email = ?1 AND at > ?2 ORDER BY at DESC", email,
-                           now - m_rules.failureWindowSeconds);
+    Database::Transaction transaction(m_db);
+    m_db.run("DELETE FROM sign_in_failures WHERE at <= ?1", now - m_rules.failureWindowSeconds);
+    auto rows = m_db.query("SELECT at FROM sign_in_failures WHERE email = ?1 ORDER BY at DESC", email);
     std::vector<std::int64_t> newestFirst;
     while (rows.step())
         newestFirst.push_back(rows.integer(0));
-    if (int(newestFirst.size()) < m_rules.maxFailures)
-        return std::nullopt;
-    // The lock lifts when fewer than maxFailures remain in the window.
-    const std::int64_t lifts = newestFirst[std::size_t(m_rules.maxFailures) - 1] + m_rules.failureWindowSeconds;
-    return std::max<std::int64_t>(1, lifts - now);
-}
-
-void SignIn::noteFailure(const std::string& email, std::int64_t now)
-{
-    auto guard = m_db.lock();
-    m_db.run("DELETE FROM sign_in_failures WHERE at <= ?1", now - m_rules.failureWindowSeconds);
+    if (int(newestFirst.size()) >= m_rules.maxFailures) {
+        // The lock lifts when fewer than maxFailures remain in the window.
+        const std::int64_t lifts = newestFirst[std::size_t(m_rules.maxFailures) - 1] + m_rules.failureWindowSeconds;
+        return std::max<std::int64_t>(1, lifts - now);
+    }
     m_db.run("INSERT INTO sign_in_failures (email, at) VALUES (?1, ?2)", email, now);
+    transaction.commit();
+    return std::nullopt;
 }
 
 Json SignIn::sessionAnswer(const Account& account, const std::string& deviceFingerprint,
@@ -81,16 +77,14 @@ ApiAnswer SignIn::login(const Json& fields, const std::string& deviceFingerprint
     const std::string email = normaliseEmail(*emailField);
     const std::int64_t now = unixSeconds(m_clock.now());
 
-    if (const auto wait = lockedFor(email, now))
+    if (const auto wait = lockOrCountAttempt(email, now))
         return ApiAnswer{429, Json{{"retryAfter", *wait}}};
 
     const auto account = m_accounts.findByEmail(email, now);
     // An unknown e-mail costs the same hashing as a known one.
     const bool matches = verifyPassword(*password, account ? account->passwordHash : decoyPasswordHash());
-    if (!account || !matches) {
-        noteFailure(email, now);
+    if (!account || !matches)
         return errorAnswer(401, "invalid credentials");
-    }
     {
         auto guard = m_db.lock();
         m_db.run("DELETE FROM sign_in_failures WHERE email = ?1", email);

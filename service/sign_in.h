@@ -43,9 +43,11 @@ public:
     ApiAnswer logout(const Json& fields);
 
 private:
-    // Seconds to wait when the e-mail is locked out, else none.
-    std::optional<std::int64_t> lockedFor(const std::string& email, std::int64_t now);
-    void noteFailure(const std::string& email, std::int64_t now);
+    // Seconds to wait when the e-mail is locked out. Otherwise the attempt is counted as
+    // a failure at once, in the same transaction as the check, and none is answered: a
+    // right password takes the count back. Counting before the slow password check means
+    // attempts that arrive together cannot all pass the check before any of them counts.
+    std::optional<std::int64_t> lockOrCountAttempt(const std::string& email, std::int64_t now);
     Json sessionAnswer(const Account& account, const std::string& deviceFingerprint,
                        const std::string& refreshTokenHash);
 

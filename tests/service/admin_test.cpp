@@ -1,10 +1,8 @@
 // The admin command changes the store of a running service: accounts (with the
 // password from standard input only), verification, bans and invitations, notices
 // and notifications.
-#include <sstream>
 
 #include "process_runner.h"
-#include "service/admin.h"
 #include "service_fixture.h"
 
 namespace cvn::test {
@@ -12,17 +10,6 @@ namespace {
 
 class AdminTest : public ServiceTest {
 protected:
-    int admin(std::vector<std::string> arguments, const std::string& input = "", std::string* output = nullptr)
-    {
-        arguments.insert(arguments.begin(), {"--data", dataDir().string()});
-        std::istringstream in(input);
-        std::ostringstream out, err;
-        const int code = service::runAdmin(arguments, in, out, err, clock);
-        if (output)
-            *output = out.str() + err.str();
-        return code;
-    }
-
     int loginStatus(const std::string& email, const std::string& password)
     {
         return client().auth("/v1/auth/login", Json{{"email", email}, {"password", password}}, true).status;

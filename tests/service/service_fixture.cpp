@@ -1,5 +1,10 @@
 #include "service_fixture.h"
 
+#include <sstream>
+
+#include "service/admin.h"
+#include "service/database.h"
+
 namespace cvn::test {
 namespace {
 
@@ -47,10 +52,30 @@ void ServiceTest::start()
     m_client = std::make_unique<TestClient>(endpoints.serviceBase, endpoints.caFile);
 }
 
+std::string ServiceTest::currentBuildOf(const std::string& game)
+{
+    service::Database db(dataDir() / "service.db");
+    auto guard = db.lock();
+    auto row = db.query("SELECT build_id FROM games WHERE id = ?1", game);
+    EXPECT_TRUE(row.step()) << game;
+    return row.optionalText(0).value_or("");
+}
+
 void ServiceTest::restartService()
 {
     m_service.reset();
     start();
+}
+
+int ServiceTest::admin(std::vector<std::string> arguments, const std::string& input, std::string* output)
+{
+    arguments.insert(arguments.begin(), {"--data", dataDir().string()});
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = service::runAdmin(arguments, in, out, err, clock);
+    if (output)
+        *output = out.str() + err.str();
+    return code;
 }
 
 TestSession signInAs(const TestClient& client, const std::string& email, const std::string& device)

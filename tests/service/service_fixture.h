@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,13 @@ protected:
     {
         return client().signedCall(session, method, path, clock.unixSeconds(), body, options);
     }
+
+    // Runs the admin command in this process on the service's store, with input as its
+    // standard input; output receives what it printed (standard output, then error).
+    int admin(std::vector<std::string> arguments, const std::string& input = "", std::string* output = nullptr);
+
+    // The build id the catalogue names for game (the demo publishes a build of each).
+    std::string currentBuildOf(const std::string& game);
 
     const TestClient& client() const { return *m_client; }
     std::filesystem::path dataDir() const { return m_dir.path() / "data"; }

@@ -1,8 +1,10 @@
 // Sign-in, renewal and sign-out over real TLS: sealed and plain bodies, every refusal
 // the launcher tells apart, the lock-out after repeated failures, and refresh tokens.
-#include <sstream>
+#include <algorithm>
+#include <latch>
+#include <thread>
+#include <vector>
 
-#include "service/admin.h"
 #include "service_fixture.h"
 
 namespace cvn::test {
@@ -15,14 +17,6 @@ protected:
     HttpResult login(const std::string& email, const std::string& password, bool sealed = true)
     {
         return client().auth("/v1/auth/login", Json{{"email", email}, {"password", password}}, sealed);
-    }
-
-    int admin(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--data", dataDir().string()});
-        std::istringstream in;
-        std::ostringstream out, err;
-        return service::runAdmin(arguments, in, out, err, clock);
     }
 };
 
@@ -122,6 +116,41 @@ TEST_F(SignInTest, ASuccessClearsEarlierFailures)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(login("player@example.com", "wrong-password").status, 401);
     EXPECT_EQ(login("player@example.com", kDemoPassword).status, 200);
+}
+
+// Wrong passwords sent at the same moment: every one that is checked counts, and no
+// more are checked than the lock-out allows, however many arrive together.
+TEST_F(SignInTest, TheLockOutHoldsUnderConcurrentAttempts)
+{
+    struct Case {
+        int earlierFailures;
+        int atOnce;
+        int checked; // answered 401; the others 429
+    };
+    const Case cases[] = {{3, 2, 2}, {4, 2, 1}, {4, 8, 1}, {0, 12, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.earlierFailures << " earlier failures, " << c.atOnce << " at once");
+        for (int i = 0; i < c.earlierFailures; ++i)
+            ASSERT_EQ(login("player@example.com", "wrong-password").status, 401);
+
+        std::latch start(c.atOnce);
+        std::vector<int> statuses(std::size_t(c.atOnce), 0);
+        std::vector<std::thread> attempts;
+        for (int i = 0; i < c.atOnce; ++i)
+            attempts.emplace_back([&, i] {
+                start.arrive_and_wait();
+                statuses[std::size_t(i)] = login("player@example.com", "wrong-password").status;
+            });
+        for (auto& attempt : attempts)
+            attempt.join();
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), c.checked);
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), c.atOnce - c.checked);
+
+        // Five failures now stand: even the right password waits.
+        EXPECT_EQ(login("player@example.com", kDemoPassword).status, 429);
+        clock.advance(seconds(600));
+        EXPECT_EQ(login("player@example.com", kDemoPassword).status, 200);
+    }
 }
 
 TEST_F(SignInTest, RefreshIssuesANewSessionAndKeepsTheRefreshToken)
