@@ -1,4 +1,4 @@
-#include "catalogue/catalogue_service.h"
+#include "app/catalogue_service.h"
 
 #include "catalogue/catalogue_parser.h"
 #include "catalogue/sanitise_error.h"

@@ -1,4 +1,4 @@
-#include "core/toast.h"
+#include "app/toast.h"
 
 namespace cvn {
 

@@ -1,4 +1,4 @@
-#include "catalogue/iso_date_time.h"
+#include "core/iso_date_time.h"
 
 #include <ctime>
 

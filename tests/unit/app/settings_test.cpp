@@ -1,6 +1,6 @@
 #include "core/debug_log.h"
+#include "app/settings.h"
 #include "core/files.h"
-#include "core/settings.h"
 #include "platform/data_folder.h"
 
 #include "support/temp_dir.h"

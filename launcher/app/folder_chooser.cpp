@@ -1,4 +1,4 @@
-#include "core/folder_chooser.h"
+#include "app/folder_chooser.h"
 
 #include "core/debug_log.h"
 #include "core/worker_pool.h"

@@ -4,9 +4,9 @@
 // device identifier or signature. What the fetch and the application went through
 // goes to the catalogue log.
 
+#include "app/launcher_controller.h"
 #include "catalogue/catalogue_log.h"
-#include "catalogue/install_status.h"
-#include "core/launcher_controller.h"
+#include "install/install_status.h"
 
 #include <functional>
 #include <string>

@@ -1,5 +1,5 @@
-#include "core/launcher_controller.h"
-#include "core/window_manager.h"
+#include "app/launcher_controller.h"
+#include "app/window_manager.h"
 
 #include "support/event_loop.h"
 #include "support/temp_dir.h"

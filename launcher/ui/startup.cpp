@@ -1,12 +1,12 @@
-#include "core/startup.h"
+#include "ui/startup.h"
 
+#include "app/host_resolver.h"
+#include "app/launcher_core.h"
+#include "app/session_manager.h"
+#include "app/single_instance.h"
+#include "app/window_manager.h"
 #include "core/build_settings.h"
 #include "core/debug_log.h"
-#include "core/host_resolver.h"
-#include "core/launcher_core.h"
-#include "core/single_instance.h"
-#include "core/window_manager.h"
-#include "net/session_manager.h"
 #include "selfupdate/self_updater.h"
 #include "ui/interface.h"
 

@@ -1,4 +1,4 @@
-#include "core/autostart_sync.h"
+#include "app/autostart_sync.h"
 
 #include "core/debug_log.h"
 #include "core/worker_pool.h"

@@ -1,4 +1,4 @@
-#include "core/single_instance.h"
+#include "app/single_instance.h"
 
 #include "core/build_settings.h"
 #include "core/debug_log.h"

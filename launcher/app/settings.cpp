@@ -1,4 +1,4 @@
-#include "core/settings.h"
+#include "app/settings.h"
 
 #include "core/debug_log.h"
 #include "core/files.h"

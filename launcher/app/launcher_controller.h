@@ -11,13 +11,13 @@
 // only through `hooks`, which start-up and the toast layer install; an unset hook is
 // not called.
 
+#include "app/settings.h"
+#include "app/toast.h"
 #include "catalogue/account_state.h"
 #include "catalogue/build_alias_map.h"
 #include "catalogue/game_record.h"
 #include "catalogue/notification.h"
 #include "core/clock.h"
-#include "core/settings.h"
-#include "core/toast.h"
 #include "install/client_record_cache.h"
 #include "install/install_store.h"
 #include "install/resume_store.h"

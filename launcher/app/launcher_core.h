@@ -5,9 +5,9 @@
 // follows the setting; sign-in renewal and sign-out clean-up). The graphical
 // start-up adds the window, the single-instance listener and the interface.
 
-#include "core/autostart_sync.h"
-#include "core/catalogue_wiring.h"
-#include "core/launcher_controller.h"
+#include "app/autostart_sync.h"
+#include "app/catalogue_wiring.h"
+#include "app/launcher_controller.h"
 
 #include <filesystem>
 #include <memory>

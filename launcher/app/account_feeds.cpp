@@ -1,10 +1,10 @@
-#include "catalogue/account_feeds.h"
+#include "app/account_feeds.h"
 
-#include "catalogue/iso_date_time.h"
+#include "app/session_manager.h"
 #include "catalogue/relative_time.h"
 #include "core/debug_log.h"
+#include "core/iso_date_time.h"
 #include "net/api_client.h"
-#include "net/session_manager.h"
 
 #include <exception>
 #include <set>

@@ -1,8 +1,8 @@
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 
+#include "app/host_resolver.h"
 #include "core/build_settings.h"
 #include "core/debug_log.h"
-#include "core/host_resolver.h"
 #include "core/paths.h"
 #include "install/game_folder.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/version_compare.h"
+#include "core/version_compare.h"
 
 #include <charconv>
 #include <cstdint>

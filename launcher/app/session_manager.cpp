@@ -1,9 +1,9 @@
-#include "net/session_manager.h"
+#include "app/session_manager.h"
 
+#include "app/launcher_controller.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
 #include "core/text.h"
-#include "core/launcher_controller.h"
 #include "net/api_client.h"
 #include "net/api_errors.h"
 #include "net/auth_session.h"

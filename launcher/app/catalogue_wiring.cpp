@@ -1,6 +1,6 @@
-#include "core/catalogue_wiring.h"
+#include "app/catalogue_wiring.h"
 
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "install/client_record_cache.h"
 
 namespace cvn {

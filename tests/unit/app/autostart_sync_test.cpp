@@ -1,4 +1,4 @@
-#include "core/autostart_sync.h"
+#include "app/autostart_sync.h"
 #include "core/files.h"
 #include "platform/autostart.h"
 #include "platform/process.h"

@@ -1,6 +1,6 @@
-#include "core/window_manager.h"
+#include "app/window_manager.h"
 
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "platform/window_frame.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
-#include "catalogue/install_status.h"
+#include "install/install_status.h"
 
 #include "catalogue/game_availability.h"
-#include "catalogue/version_compare.h"
+#include "core/version_compare.h"
 #include "install/client_record_file.h"
 #include "install/game_folder.h"
 

@@ -1,6 +1,6 @@
 #include "controller_fixture.h"
 
-#include "core/host_resolver.h"
+#include "app/host_resolver.h"
 
 #include "support/event_loop.h"
 

@@ -1,4 +1,4 @@
-#include "core/host_resolver.h"
+#include "app/host_resolver.h"
 
 #include "core/clock.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/install_status.h"
+#include "install/install_status.h"
 #include "core/paths.h"
 #include "install/client_record_file.h"
 #include "install/game_folder.h"

@@ -2,7 +2,7 @@
 // A controller on a manual clock with the other layers' work replaced by scripted
 // answers, so the controller's own rules (timers, schedules, hooks) can be watched.
 
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "core/manual_clock.h"
 
 #include "support/temp_dir.h"

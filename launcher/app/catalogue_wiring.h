@@ -10,9 +10,9 @@
 // While startInstallInFolder is unset the registry adoption does not run, so no game
 // is announced as found without a job to check it.
 
-#include "catalogue/account_feeds.h"
+#include "app/account_feeds.h"
+#include "app/catalogue_service.h"
 #include "catalogue/catalogue_log.h"
-#include "catalogue/catalogue_service.h"
 #include "install/client_record_saver.h"
 #include "install/download_diagnostics.h"
 #include "install/download_error_log.h"

@@ -6,9 +6,9 @@
 // nothing changes. No operation here raises: an answer that cannot be read is
 // written to the debug output and leaves the previous values in place.
 
-#include "catalogue/catalogue_service.h"
+#include "app/catalogue_service.h"
+#include "app/launcher_controller.h"
 #include "catalogue/feed_answers.h"
-#include "core/launcher_controller.h"
 
 #include <cstdint>
 #include <optional>

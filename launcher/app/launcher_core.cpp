@@ -1,8 +1,8 @@
-#include "core/launcher_core.h"
+#include "app/launcher_core.h"
 
+#include "app/session_manager.h"
 #include "net/api_client.h"
 #include "net/secure_token_store.h"
-#include "net/session_manager.h"
 #include "platform/data_folder.h"
 
 namespace cvn {
