@@ -1,9 +1,9 @@
 #include "cli/commands.h"
 
+#include "app/launcher_core.h"
+#include "app/session_manager.h"
 #include "catalogue/game_status.h"
 #include "core/json.h"
-#include "core/launcher_core.h"
-#include "net/session_manager.h"
 
 #include <qcoro/qcorotask.h>
 

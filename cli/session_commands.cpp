@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 
-#include "core/launcher_core.h"
-#include "net/session_manager.h"
+#include "app/launcher_core.h"
+#include "app/session_manager.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 
-#include "core/launcher_core.h"
+#include "app/launcher_core.h"
 
 #include <qcoro/qcorotask.h>
 

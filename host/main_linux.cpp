@@ -1,5 +1,5 @@
 // The Linux host: hands the process to the launcher library, which owns the window.
-#include "core/startup.h"
+#include "ui/startup.h"
 
 int main(int argc, char** argv)
 {

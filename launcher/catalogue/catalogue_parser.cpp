@@ -2,7 +2,7 @@
 
 #include "catalogue/accent_colour.h"
 #include "catalogue/game_availability.h"
-#include "catalogue/iso_date_time.h"
+#include "core/iso_date_time.h"
 
 #include <functional>
 

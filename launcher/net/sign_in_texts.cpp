@@ -1,6 +1,6 @@
 #include "net/sign_in_texts.h"
 
-#include "catalogue/iso_date_time.h"
+#include "core/iso_date_time.h"
 #include "core/time_text.h"
 #include "net/api_errors.h"
 

@@ -1,7 +1,7 @@
 #include "selfupdate/self_update_record.h"
 
-#include "catalogue/iso_date_time.h"
-#include "catalogue/version_compare.h"
+#include "core/iso_date_time.h"
+#include "core/version_compare.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "selfupdate/update_offer.h"
 
-#include "catalogue/version_compare.h"
 #include "core/json.h"
+#include "core/version_compare.h"
 #include "net/base64.h"
 #include "net/crypto.h"
 

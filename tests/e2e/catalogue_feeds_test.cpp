@@ -3,8 +3,8 @@
 // actions reach the service; a ban added at the service is announced once; and
 // `cvn games` / `cvn status` print what the launcher sees.
 #include "core/json.h"
-#include "core/launcher_core.h"
-#include "net/session_manager.h"
+#include "app/launcher_core.h"
+#include "app/session_manager.h"
 
 #include "support/cli_process.h"
 #include "support/event_loop.h"

@@ -1,6 +1,6 @@
 #include "launcher_window.h"
 
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
 #include "ui/interface_context.h"

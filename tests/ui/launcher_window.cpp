@@ -1,6 +1,6 @@
 #include "launcher_window.h"
 
-#include "net/session_manager.h"
+#include "app/session_manager.h"
 #include "selfupdate/self_updater.h"
 #include "support/event_loop.h"
 #include "ui/interface.h"

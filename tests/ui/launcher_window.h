@@ -6,7 +6,7 @@
 // mouse events at the item's centre. Build one per process: the build settings and
 // the QML registrations are process-wide.
 
-#include "core/launcher_core.h"
+#include "app/launcher_core.h"
 #include "support/service_process.h"
 
 #include <QImage>

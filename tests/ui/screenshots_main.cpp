@@ -10,12 +10,12 @@
 //     required launcher update. The screen shows once per process, hence one run each.
 #include "launcher_window.h"
 
-#include "core/launcher_controller.h"
-#include "core/toast.h"
+#include "app/launcher_controller.h"
+#include "app/toast.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
-#include "ui/models/alert_model.h"
 #include "ui/interface_context.h"
+#include "ui/models/alert_model.h"
 #include "ui/models/router.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "ui/models/alert_model.h"
 
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "ui/interface_context.h"
 #include "ui/models/router.h"
 

@@ -1,6 +1,6 @@
 #include "ui/models/library_model.h"
 
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "ui/interface_context.h"
 #include "ui/models/router.h"
 #include "ui/models/shell_model.h"

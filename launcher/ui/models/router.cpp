@@ -1,6 +1,6 @@
 #include "ui/models/router.h"
 
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 
 namespace cvn {
 

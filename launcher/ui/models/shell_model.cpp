@@ -1,7 +1,7 @@
 #include "ui/models/shell_model.h"
 
+#include "app/launcher_controller.h"
 #include "core/build_settings.h"
-#include "core/launcher_controller.h"
 #include "ui/interface_context.h"
 #include "ui/models/router.h"
 #include "ui/rules/asset_path.h"

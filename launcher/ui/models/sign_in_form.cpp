@@ -1,8 +1,8 @@
 #include "ui/models/sign_in_form.h"
 
+#include "app/launcher_controller.h"
+#include "app/session_manager.h"
 #include "core/build_settings.h"
-#include "core/launcher_controller.h"
-#include "net/session_manager.h"
 #include "ui/interface_context.h"
 #include "ui/models/router.h"
 #include "ui/models/startup_overlay_model.h"

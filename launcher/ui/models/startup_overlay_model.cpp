@@ -1,7 +1,7 @@
 #include "ui/models/startup_overlay_model.h"
 
+#include "app/launcher_controller.h"
 #include "core/clock.h"
-#include "core/launcher_controller.h"
 #include "selfupdate/self_updater.h"
 #include "ui/theme/palette.h"
 

@@ -1,6 +1,6 @@
 #include "ui/models/toast_model.h"
 
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "ui/interface_context.h"
 #include "ui/rules/control_colours.h"
 #include "ui/theme/theme_object.h"

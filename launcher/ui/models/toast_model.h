@@ -11,8 +11,8 @@
 // moc reads <coroutine> (through core/clock.h) only after a Qt header.
 #include <QAbstractListModel>
 
+#include "app/toast.h"
 #include "core/clock.h"
-#include "core/toast.h"
 
 #include <list>
 

@@ -3,7 +3,7 @@
 // the hand-over, a click that skips, the offline retry, optional and mandatory
 // updates, the held-back retry after a failed update, and a stored session.
 #include "core/files.h"
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "selfupdate_fixture.h"
 #include "ui/models/startup_overlay_model.h"
 

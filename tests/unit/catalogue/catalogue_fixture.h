@@ -3,12 +3,12 @@
 // manual clock, so that applying a catalogue or a feed answer can be watched: the
 // statuses, the fields, the toasts, the log and how often the screens are told.
 
-#include "catalogue/account_feeds.h"
-#include "catalogue/catalogue_service.h"
+#include "app/account_feeds.h"
+#include "app/catalogue_service.h"
+#include "app/session_manager.h"
 #include "core/files.h"
 #include "core/manual_clock.h"
 #include "net/api_client.h"
-#include "net/session_manager.h"
 
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "catalogue/accent_colour.h"
 #include "catalogue/catalogue_parser.h"
-#include "catalogue/iso_date_time.h"
+#include "core/iso_date_time.h"
 
 #include <gtest/gtest.h>
 

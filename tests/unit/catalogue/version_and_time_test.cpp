@@ -1,6 +1,6 @@
 #include "catalogue/relative_time.h"
-#include "catalogue/version_compare.h"
 #include "core/manual_clock.h"
+#include "core/version_compare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/models/toast_model.h"
 
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "core/manual_clock.h"
 #include "support/temp_dir.h"
 

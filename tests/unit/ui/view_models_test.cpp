@@ -1,4 +1,4 @@
-#include "core/launcher_controller.h"
+#include "app/launcher_controller.h"
 #include "core/manual_clock.h"
 #include "support/temp_dir.h"
 #include "ui/interface_context.h"

@@ -1,0 +1,29 @@
+#include "app/launcher_core.h"
+
+#include "app/session_manager.h"
+#include "net/api_client.h"
+#include "net/secure_token_store.h"
+#include "platform/data_folder.h"
+
+namespace cvn {
+
+LauncherCore::LauncherCore(CatalogueWiringOptions catalogueOptions) : m_dataFolder(platform::dataFolder())
+{
+    InstallStore installStore = InstallStore::load(m_dataFolder);
+    m_controller = std::make_unique<LauncherController>(std::vector<GameRecord>{}, std::move(installStore), m_dataFolder);
+    m_controller->hooks.onSettingsChanged = [this](const Settings& settings) {
+        m_autostart.request(settings.startWithWindows);
+    };
+    m_controller->hooks.bootLoad = [this] { return m_controller->bootLoad(); };
+
+    m_api = std::make_unique<ApiClient>();
+    m_vault = makeTokenStore();
+    m_session = std::make_unique<SessionManager>(*m_controller, *m_api, *m_vault);
+    m_session->install();
+    m_catalogue = std::make_unique<CatalogueWiring>(*m_controller, *m_api, *m_session, m_dataFolder, catalogueOptions);
+    m_catalogue->install();
+}
+
+LauncherCore::~LauncherCore() = default;
+
+} // namespace cvn
