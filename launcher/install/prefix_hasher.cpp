@@ -1,6 +1,8 @@
 #include "install/prefix_hasher.h"
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 namespace cvn {
@@ -21,6 +23,44 @@ void PrefixHasher::reset()
     m_hashed = 0;
 }
 
+namespace {
+
+// Feeds stream with in's bytes until limit bytes were read or the file ends; answers
+// how many were read, none on a read error.
+std::optional<std::int64_t> feed(Sha256Stream& stream, std::ifstream& in, std::int64_t limit)
+{
+    std::string buffer(1 << 20, '\0');
+    std::int64_t total = 0;
+    while (total < limit) {
+        const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(limit - total, buffer.size()));
+        in.read(buffer.data(), want);
+        const auto got = static_cast<std::int64_t>(in.gcount());
+        stream.add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        total += got;
+        if (got < want)
+            break;
+    }
+    if (in.bad())
+        return std::nullopt;
+    return total;
+}
+
+} // namespace
+
+bool PrefixHasher::extendFromFile(const std::filesystem::path& file, std::int64_t upTo)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (in && upTo > m_hashed)
+        in.seekg(m_hashed);
+    const std::optional<std::int64_t> read = in ? feed(m_stream, in, upTo - m_hashed) : std::nullopt;
+    if (!read || m_hashed + *read != upTo) {
+        reset();
+        return false;
+    }
+    m_hashed = upTo;
+    return true;
+}
+
 std::optional<std::string> PrefixHasher::finish(const std::filesystem::path& file)
 {
     std::error_code ec;
@@ -33,12 +73,7 @@ std::optional<std::string> PrefixHasher::finish(const std::filesystem::path& fil
     in.seekg(m_hashed);
     if (!in)
         return std::nullopt;
-    std::string buffer(1 << 20, '\0');
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        m_stream.add(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
-    }
-    if (!in.eof())
+    if (!feed(m_stream, in, std::numeric_limits<std::int64_t>::max()))
         return std::nullopt;
     return m_stream.finishHex();
 }

@@ -28,6 +28,11 @@ public:
     // Length of the prefix hashed so far.
     std::int64_t hashedBytes() const { return m_hashed; }
 
+    // Hashes the file's bytes from the end of the hashed prefix up to upTo (a partial
+    // file continued from an earlier run, before new bytes are appended). Answers
+    // false, and starts over, when they cannot all be read.
+    bool extendFromFile(const std::filesystem::path& file, std::int64_t upTo);
+
     // Reads the file from the end of the hashed prefix to its end and answers the
     // SHA-256 (lower-case hex) of the whole file; none when it cannot be read or is
     // shorter than the hashed prefix. Ends the hasher.

@@ -171,6 +171,17 @@ struct TlsTestServer::State {
         response.status = canned.status;
         for (const auto& [name, value] : canned.headers)
             response.set_header(name, value);
+        if (canned.chunked && !route->stallAfterBytes) {
+            response.set_chunked_content_provider(
+                canned.contentType.c_str(), [body = canned.body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(body.data() + offset, body.size() - offset);
+                });
+            return;
+        }
         if (!route->stallAfterBytes) {
             response.set_content(canned.body, canned.contentType.c_str());
             return;

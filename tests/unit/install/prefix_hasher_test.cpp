@@ -57,6 +57,19 @@ TEST_F(PrefixHasherTest, RewritingTheHashedPrefixStartsOver)
     EXPECT_EQ(hasher.finish(file), expected());
 }
 
+TEST_F(PrefixHasherTest, APartialFromAnEarlierRunIsReadOnceThenTheStreamContinues)
+{
+    EXPECT_TRUE(hasher.extendFromFile(file, 1200));
+    hasher.written(1200, piece(1200, 1800));
+    EXPECT_EQ(hasher.hashedBytes(), 3000);
+    EXPECT_EQ(hasher.finish(file), expected());
+
+    PrefixHasher beyondTheEnd;
+    EXPECT_FALSE(beyondTheEnd.extendFromFile(file, 3001));
+    EXPECT_EQ(beyondTheEnd.hashedBytes(), 0) << "starts over rather than hash a gap";
+    EXPECT_EQ(beyondTheEnd.finish(file), expected());
+}
+
 TEST_F(PrefixHasherTest, AFileShorterThanTheHashedPrefixOrMissingHasNoHash)
 {
     hasher.written(0, content + "more");
