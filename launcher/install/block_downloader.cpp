@@ -20,23 +20,6 @@ namespace msg = download_messages;
 
 namespace {
 
-std::optional<std::int64_t> lengthOf(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return std::nullopt;
-    const auto length = std::filesystem::file_size(path, ec);
-    if (ec)
-        return std::nullopt;
-    return static_cast<std::int64_t>(length);
-}
-
-void removeQuietly(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-}
-
 std::string comparablePath(std::string_view path)
 {
     std::string text = asciiLower(path);
@@ -136,14 +119,14 @@ std::int64_t BlockDownloader::bytesAlreadyPresent() const
         if (m_run.keptExisting.count(file->path))
             continue;
         const std::filesystem::path partial = partialPathOf(m_run.inputs.gameFolder, file->path);
-        const std::optional<std::int64_t> length = lengthOf(partial);
+        const std::optional<std::int64_t> length = fileLength(partial);
         if (!length)
             continue;
         const std::int64_t blockSize = file->blocks ? file->blocks->size : m_run.tunables.defaultBlockSize;
         if (const auto journal = loadChunkJournal(partial, {file->size, blockSize, file->sha256})) {
             for (const std::int64_t index : journal->done)
                 present += std::min((index + 1) * blockSize, file->size) - index * blockSize;
-        } else if (!lengthOf(journalPathFor(partial))) {
+        } else if (!fileLength(journalPathFor(partial))) {
             present += std::clamp<std::int64_t>(*length, 0, file->size);
         }
     }
@@ -162,7 +145,7 @@ bool BlockDownloader::diskHasRoom(std::int64_t alreadyPresent)
     for (const ManifestFile* file : m_work) {
         if (m_run.keptExisting.count(file->path))
             continue;
-        if (inputs.verifiedHashes.empty() && lengthOf(finalPathOf(inputs.gameFolder, file->path)) == file->size)
+        if (inputs.verifiedHashes.empty() && fileLength(finalPathOf(inputs.gameFolder, file->path)) == file->size)
             continue;
         need.toDownload += file->size;
     }
@@ -211,7 +194,7 @@ QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
         co_return FileOutcome::done;
     }
 
-    if (lengthOf(job.final) == file.size) {
+    if (fileLength(job.final) == file.size) {
         bool right = m_run.inputs.trustSizes;
         if (!right) {
             m_run.verifying(file.path);
@@ -227,7 +210,7 @@ QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
         m_run.currentFile(file.path);
     }
 
-    if (file.size > 0 && lengthOf(job.partial) == file.size && !lengthOf(journalPathFor(job.partial))) {
+    if (file.size > 0 && fileLength(job.partial) == file.size && !fileLength(journalPathFor(job.partial))) {
         m_run.verifying(file.path);
         auto hashing = hashOnWorker(job.partial);
         if (co_await hashing == file.sha256) {
@@ -304,7 +287,7 @@ QCoro::Task<FileOutcome> BlockDownloader::attemptTransfers(FileJob& job)
         if (matched)
             co_return placed;
         m_run.problems.record(DownloadFailure::integrity, msg::integrityFailed(file.path, attempt, attempts));
-        m_run.progress.subtract(lengthOf(job.partial).value_or(0));
+        m_run.progress.subtract(fileLength(job.partial).value_or(0));
         removeQuietly(job.partial);
         removeQuietly(journalPathFor(job.partial));
         ++attempt;

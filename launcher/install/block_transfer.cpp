@@ -5,6 +5,7 @@
 #include "install/download_error.h"
 #include "install/download_messages.h"
 #include "install/download_run.h"
+#include "install/partial_files.h"
 #include "platform/file_ops.h"
 
 #include <algorithm>
@@ -61,23 +62,6 @@ void saveJournalQuietly(const FileJob& job, const BlockPlan& plan)
     try {
         saveJournal(job, plan);
     } catch (...) {
-    }
-}
-
-void removeQuietly(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-}
-
-bool isSlowSignal(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SlowConnectionSignal&) {
-        return true;
-    } catch (...) {
-        return false;
     }
 }
 
@@ -186,22 +170,14 @@ QCoro::Task<void> blockWorker(DownloadRun& run, FileJob& job, BlockPlan& plan)
                 }
             };
 
-            std::exception_ptr error;
-            try {
-                std::string range = "bytes=" + std::to_string(start) + "-" + std::to_string(end);
-                auto fetching = run.fetcher.fetch(run.inputs.fileUrl(file), std::move(range), onResponse, onData);
-                co_await fetching;
-                if (out)
-                    out->close();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            out.reset();
+            std::string range = "bytes=" + std::to_string(start) + "-" + std::to_string(end);
+            auto fetching = run.fetchInto(file, std::move(range), onResponse, onData, out);
+            const std::exception_ptr error = (co_await fetching).error;
 
             const bool mayRetryFree = got >= run.tunables.freeRetryBytes && freeRetries > 0;
             if (error) {
                 run.progress.subtract(got - credited);
-                if (isSlowSignal(error))
+                if (isSlowConnectionSignal(error))
                     continue;
                 run.problems.record(classifyError(error), msg::blockError(file.path, label, errorText(error), attempt, attempts));
                 if (run.problems.fatal()) {

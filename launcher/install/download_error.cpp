@@ -1,6 +1,7 @@
 #include "install/download_error.h"
 
 #include "core/paths.h"
+#include "install/range_fetcher.h"
 #include "platform/file_ops.h"
 
 #include <algorithm>
@@ -45,6 +46,17 @@ DownloadFailure classifyError(const std::exception_ptr& error)
         return classifyFileSystemError(fileError.code(), fileError.systemText() + " " + fileError.what());
     } catch (...) {
         return DownloadFailure::network;
+    }
+}
+
+bool isSlowConnectionSignal(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SlowConnectionSignal&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 

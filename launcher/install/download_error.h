@@ -34,6 +34,10 @@ DownloadFailure classifyFileSystemError(int code, std::string_view text,
 // everything else network.
 DownloadFailure classifyError(const std::exception_ptr& error);
 
+// Whether the error is the request layer's SlowConnectionSignal (a retry, never a
+// failure).
+bool isSlowConnectionSignal(const std::exception_ptr& error);
+
 // The error's text for messages ("unknown error" for a non-standard exception).
 std::string errorText(const std::exception_ptr& error);
 

@@ -30,6 +30,24 @@ void DownloadRun::finish(const ManifestFile& file)
         callbacks.fileDone(file.path, file.sha256);
 }
 
+QCoro::Task<DownloadRun::FetchEnd> DownloadRun::fetchInto(const ManifestFile& file, std::optional<std::string> range,
+                                                          RangeFetcher::OnResponse onResponse,
+                                                          RangeFetcher::OnData onData,
+                                                          std::optional<platform::WritableFile>& out)
+{
+    std::exception_ptr error;
+    try {
+        auto fetching = fetcher.fetch(inputs.fileUrl(file), std::move(range), std::move(onResponse), std::move(onData));
+        co_await fetching;
+        if (out)
+            out->close();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    out.reset();
+    co_return FetchEnd{error};
+}
+
 QCoro::Task<bool> DownloadRun::backOff(int attempt)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);

@@ -13,8 +13,10 @@
 #include "install/prefix_hasher.h"
 #include "install/range_fetcher.h"
 #include "install/stop_request.h"
+#include "platform/file_ops.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -66,6 +68,15 @@ struct DownloadRun {
     void finish(const ManifestFile& file);
     // The back-off before attempt (>= 2); answers false when pause or cancel ended it.
     QCoro::Task<bool> backOff(int attempt);
+    // Fetches the file (a range of it when given) into out, which onResponse opens and
+    // onData writes; closes out at the end. Answers what the fetch or the close
+    // raised, none when it went through.
+    struct FetchEnd {
+        std::exception_ptr error;
+    };
+    QCoro::Task<FetchEnd> fetchInto(const ManifestFile& file, std::optional<std::string> range,
+                                    RangeFetcher::OnResponse onResponse, RangeFetcher::OnData onData,
+                                    std::optional<platform::WritableFile>& out);
     // The result for a stop request (cancel wins over pause).
     FileOutcome stopOutcome() const { return stop.cancel ? FileOutcome::cancelled : FileOutcome::paused; }
 

@@ -21,6 +21,23 @@ std::filesystem::path finalPathOf(std::string_view gameFolder, std::string_view 
     return pathFromUtf8(joinNative(gameFolder, toNativeSeparators(relativePath)));
 }
 
+std::optional<std::int64_t> fileLength(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
+    const auto length = std::filesystem::file_size(path, ec);
+    if (ec)
+        return std::nullopt;
+    return static_cast<std::int64_t>(length);
+}
+
+void removeQuietly(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
 QCoro::Task<bool> removePartialFolder(std::filesystem::path partialFolder, DownloadTunables tunables)
 {
     for (int attempt = 1;; ++attempt) {

@@ -7,7 +7,9 @@
 
 #include "install/download_tunables.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,11 @@ std::filesystem::path partialFolderOf(std::string_view gameFolder);
 // relativePath as the manifest gives it ("/" or "\").
 std::filesystem::path partialPathOf(std::string_view gameFolder, std::string_view relativePath);
 std::filesystem::path finalPathOf(std::string_view gameFolder, std::string_view relativePath);
+
+// The length of a regular file; none when it is missing or cannot be read.
+std::optional<std::int64_t> fileLength(const std::filesystem::path& path);
+// Deletes a file, ignoring every error (a partial or journal that is given up on).
+void removeQuietly(const std::filesystem::path& path);
 
 // Removes the partial folder with everything in it, trying again (partialRemovalTries
 // times, partialRemovalDelay apart) while the file system refuses; a folder that is

@@ -3,6 +3,7 @@
 #include "install/download_error.h"
 #include "install/download_messages.h"
 #include "install/download_run.h"
+#include "install/partial_files.h"
 #include "platform/file_ops.h"
 
 #include <memory>
@@ -11,27 +12,10 @@
 namespace cvn {
 namespace msg = download_messages;
 
-namespace {
-
-std::int64_t lengthOrZero(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    const auto length = std::filesystem::file_size(path, ec);
-    return ec ? 0 : static_cast<std::int64_t>(length);
-}
-
-void removeQuietly(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-}
-
-} // namespace
-
 QCoro::Task<FileOutcome> transferWholeFile(DownloadRun& run, FileJob& job)
 {
     const ManifestFile& file = job.file;
-    std::int64_t have = lengthOrZero(job.partial);
+    std::int64_t have = fileLength(job.partial).value_or(0);
     if (have == file.size) {
         platform::WritableFile(job.partial).close(); // creates an empty file when missing
         co_return FileOutcome::done;
@@ -79,26 +63,14 @@ QCoro::Task<FileOutcome> transferWholeFile(DownloadRun& run, FileJob& job)
         run.progress.addReceived(count);
     };
 
-    std::exception_ptr error;
-    try {
-        std::optional<std::string> range;
-        if (have >= 1)
-            range = "bytes=" + std::to_string(have) + "-";
-        auto fetching = run.fetcher.fetch(run.inputs.fileUrl(file), std::move(range), onResponse, onData);
-        co_await fetching;
-        if (out)
-            out->close();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    out.reset();
+    std::optional<std::string> range;
+    if (have >= 1)
+        range = "bytes=" + std::to_string(have) + "-";
+    auto fetching = run.fetchInto(file, std::move(range), onResponse, onData, out);
+    const std::exception_ptr error = (co_await fetching).error;
     if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const SlowConnectionSignal&) {
+        if (isSlowConnectionSignal(error))
             co_return FileOutcome::fallback;
-        } catch (...) {
-        }
         run.problems.record(classifyError(error), msg::fileError(file.path, errorText(error)));
         co_return FileOutcome::failed;
     }
@@ -108,7 +80,7 @@ QCoro::Task<FileOutcome> transferWholeFile(DownloadRun& run, FileJob& job)
     }
     if (run.stop.any())
         co_return run.stopOutcome();
-    const std::int64_t length = lengthOrZero(job.partial);
+    const std::int64_t length = fileLength(job.partial).value_or(0);
     if (length < file.size) {
         run.problems.record(DownloadFailure::network, msg::connectionClosed(file.path, length, file.size));
         co_return FileOutcome::failed;

@@ -88,14 +88,6 @@ void WritableFile::close()
         fail("cannot close");
 }
 
-void createFolders(const std::filesystem::path& folder)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        throw FileSystemError(ec.value(), ec.message(), "cannot create the folder");
-}
-
 void removeFile(const std::filesystem::path& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

@@ -182,6 +182,43 @@ TEST_F(BlockDownloaderTest, ShortAnswersAreRecordedAndRetried)
     EXPECT_EQ(shortBlocks.failureKind, DownloadFailure::network);
 }
 
+// An attempt that got 1 MiB or more before it failed is repeated without using up an
+// attempt (two free retries here); one that got less uses one up.
+struct FreeRetryCase {
+    const char* name;
+    bool blocks;
+    std::int64_t cutTo;
+    std::size_t requests;
+    DownloadOutcome outcome;
+};
+
+class FreeRetries : public DownloadFixture, public ::testing::WithParamInterface<FreeRetryCase> {};
+
+TEST_P(FreeRetries, DependOnHowMuchTheFailedAttemptGot)
+{
+    const FreeRetryCase& c = GetParam();
+    tunables.freeRetries = 2;
+    tunables.wholeFileLimit = 64 << 20;
+    const std::int64_t size = c.blocks ? 2 << 20 : 5 << 20;
+    RangeRoute& route = addFile("a.pak", patternBytes(size, 23), c.blocks ? std::optional<std::int64_t>(2 << 20) : std::nullopt);
+    route.faults().cutTo = c.cutTo;
+    const RecordedRun run = download();
+    EXPECT_EQ(run.outcome, c.outcome);
+    EXPECT_EQ(route.ranges().size(), c.requests);
+}
+
+// Whole file: more than 1,048,575 bytes makes a retry free, and the stream goes on
+// from where it broke, so five requests finish the file. Blocks: a request that got
+// 1,048,576 bytes is repeated for free (2 + 3 requests), and so is the file's
+// attempt, which counts every byte written (2 + 3 attempts).
+INSTANTIATE_TEST_SUITE_P(
+    Rule, FreeRetries,
+    ::testing::Values(FreeRetryCase{"wholeFree", false, 1'048'576, 5, DownloadOutcome::completed},
+                      FreeRetryCase{"wholeCounted", false, 1'048'575, 3, DownloadOutcome::failed},
+                      FreeRetryCase{"blockFree", true, 1'048'576, 25, DownloadOutcome::failed},
+                      FreeRetryCase{"blockCounted", true, 1'048'575, 15, DownloadOutcome::failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(BlockDownloaderTest, AJournalIsContinuedWithItsMissingBlocksOnly)
 {
     RangeRoute& route = addFile("big.pak", patternBytes(256 * KiB, 17), 64 * KiB);
