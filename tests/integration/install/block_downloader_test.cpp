@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cvn::test {
 namespace {
@@ -296,6 +298,40 @@ TEST_F(BlockDownloaderTest, ADiskWithoutRoomFailsBeforeAnyRequest)
     ASSERT_EQ(run.warnings.size(), 1u);
     EXPECT_EQ(run.warnings[0].rfind("Not enough disk space: 0.2 GB more is needed on ", 0), 0u) << run.warnings[0];
     EXPECT_TRUE(route.ranges().empty());
+}
+
+// A real full disk: the game folder on a 1 MiB file system.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& folder) : m_folder(folder)
+    {
+        m_mounted = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_mounted = false;
+};
+
+TEST_F(BlockDownloaderTest, AFullDiskFailsTheRunAtOnceAsDiskFull)
+{
+    SmallDisk disk(game.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a small file system";
+    tunables.wholeFileLimit = 64 << 20;
+    RangeRoute& route = addFile("a.pak", patternBytes(2 << 20, 24));
+    const RecordedRun run = download();
+    EXPECT_EQ(run.outcome, DownloadOutcome::failed);
+    EXPECT_EQ(run.failureKind, DownloadFailure::diskFull);
+    EXPECT_EQ(run.warnings, std::vector<std::string>{"a.pak: cannot write: No space left on device"});
+    EXPECT_EQ(route.ranges().size(), 1u) << "a full disk is not retried";
+    EXPECT_EQ(onDisk("a.pak"), "<missing>");
 }
 
 TEST_F(BlockDownloaderTest, AFolderThatCannotHoldTheDownloadFailsTheRun)
