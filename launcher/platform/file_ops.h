@@ -31,7 +31,9 @@ private:
 };
 
 // A file open for positioned writing. Opening creates it when missing and never
-// truncates it. Closing happens on destruction too (errors then ignored).
+// truncates it; several may be open on one file at once (the block requests of one
+// partial file), and readers are not shut out. Closing happens on destruction too
+// (errors then ignored).
 class WritableFile {
 public:
     explicit WritableFile(const std::filesystem::path& path);
