@@ -16,7 +16,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -89,34 +88,28 @@ public:
         });
     }
 
-    Result await_resume()
-    {
-        if (m_error)
-            std::rethrow_exception(m_error);
-        if constexpr (!std::is_void_v<Result>)
-            return std::move(*m_result);
-    }
+    Result await_resume() { return m_outcome.take(); }
 
 private:
     static QCoro::Task<> drive(RunAwaiter* self, std::coroutine_handle<> waiting, QObject* receiver)
     {
         try {
             Task task = self->m_makeTask();
-            if constexpr (std::is_void_v<Result>)
+            if constexpr (std::is_void_v<Result>) {
                 co_await std::move(task);
-            else
-                self->m_result.emplace(co_await std::move(task));
+                self->m_outcome.succeed();
+            } else {
+                self->m_outcome.succeed(co_await std::move(task));
+            }
         } catch (...) {
-            self->m_error = std::current_exception();
+            self->m_outcome.fail(std::current_exception());
         }
         detail::resumeThrough(receiver, waiting);
     }
 
-    using Stored = std::conditional_t<std::is_void_v<Result>, bool, Result>;
     TransferThread& m_thread;
     MakeTask m_makeTask;
-    std::optional<Stored> m_result;
-    std::exception_ptr m_error;
+    detail::Outcome<Result> m_outcome;
 };
 
 template <typename MakeTask>

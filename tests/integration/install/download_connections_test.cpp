@@ -1,7 +1,10 @@
 #include "connections_fixture.h"
 
 #include "install/slow_connection.h"
+#include "install/transfer_thread.h"
 #include "net/http_error.h"
+
+#include <QThread>
 
 namespace cvn::test {
 namespace {
@@ -146,9 +149,8 @@ TEST_F(DownloadConnectionsTest, AHeldWriterHoldsTheNetworkRead)
 TEST_F(DownloadConnectionsTest, ClosesTheOldClientWhenItReplacesIt)
 {
     m_server.addFile("/slow", testContent(1 << 20, 3));
-    m_server.setFault("/slow", Fault::metered());
+    m_server.setFault("/slow", Fault::stallMidBody(1000));
     auto onOldClient = fetch("/slow", std::nullopt, std::make_shared<Received>());
-    m_server.grant("/slow", 1000);
     waitFor([&] { return m_server.bytesServed("/slow") == 1000; });
 
     m_server.setFault(kFile, Fault::closeMidBody(1000));
@@ -281,6 +283,56 @@ TEST(DownloadConnectionsBalancer, EndsTheRequestFarBehindTheOthersWithoutCountin
     connections.stopBalancer();
     stop.abort();
     ASSERT_TRUE(pumpUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->done; }); }));
+}
+
+struct ThreadFetch {
+    int status = 0;
+    std::string body;
+    bool everyPieceOnThatThread = true;
+    QThread* thread = nullptr;
+};
+
+// A whole run of the layer on the thread this runs on: created, used, destroyed.
+QCoro::Task<ThreadFetch> fetchOnThisThread(std::string url, std::string caFile)
+{
+    HttpClientOptions trust;
+    trust.caFile = std::move(caFile);
+    DownloadConnections connections(trust, AbortSignal());
+    connections.startBalancer();
+    ThreadFetch result;
+    result.thread = QThread::currentThread();
+    auto fetching = connections.fetch(
+        std::move(url), std::nullopt, [](const HttpHead& head) { return head.status == 200; },
+        [&result](std::string piece) -> QCoro::Task<> {
+            result.everyPieceOnThatThread = result.everyPieceOnThatThread && QThread::currentThread() == result.thread;
+            result.body += piece;
+            co_return;
+        });
+    result.status = co_await fetching;
+    connections.stopBalancer();
+    connections.closeClient();
+    co_return result;
+}
+
+TEST(DownloadConnectionsOnTheTransferThread, RunsTheWholeRunThereAndHandsTheResultBack)
+{
+    FaultyFileServer server;
+    const std::string content = testContent(1 << 20, 4);
+    server.addFile("/file", content);
+    server.setFault("/file", Fault::trickle(128 << 10, 20ms));
+    TransferThread transfers;
+    auto outcome = runTask([&]() -> QCoro::Task<ThreadFetch> {
+        auto running = transfers.run([url = server.url("/file"), ca = server.caFile().string()] {
+            return fetchOnThisThread(url, ca);
+        });
+        co_return co_await running;
+    }());
+    ASSERT_TRUE(outcome.value) << outcome.errorText();
+    EXPECT_EQ(outcome.value->status, 200);
+    EXPECT_TRUE(outcome.value->body == content);
+    EXPECT_TRUE(outcome.value->everyPieceOnThatThread);
+    EXPECT_NE(outcome.value->thread, QThread::currentThread());
+    EXPECT_GE(server.bytesServed("/file"), content.size());
 }
 
 } // namespace

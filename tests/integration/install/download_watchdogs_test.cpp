@@ -35,12 +35,21 @@ protected:
         pumpEvents();
     }
 
-    static void expectTimeOut(const TaskOutcome<int>& outcome, const std::string& message)
+    // The request still runs a millisecond before limit has passed and has timed
+    // out (with message, when given) once it has.
+    void expectTimeOutAfter(const std::shared_ptr<TaskOutcome<int>>& outcome, Millis limit,
+                            std::optional<std::string> message = std::nullopt)
     {
-        const auto error = outcome.errorAs<HttpError>();
-        ASSERT_TRUE(error) << outcome.errorText();
+        advance(limit - 1ms);
+        EXPECT_FALSE(outcome->done);
+        advance(1ms);
+        waitFor([&] { return outcome->done; });
+        const auto error = outcome->errorAs<HttpError>();
+        ASSERT_TRUE(error) << outcome->errorText();
         EXPECT_EQ(error->kind(), HttpErrorKind::TimedOut);
-        EXPECT_EQ(outcome.errorText(), message);
+        if (message) {
+            EXPECT_EQ(outcome->errorText(), *message);
+        }
     }
 };
 
@@ -48,11 +57,7 @@ TEST_F(DownloadWatchdogsTest, ABodyThatStopsFailsAfterTwentySecondsOfSilence)
 {
     auto received = std::make_shared<Received>();
     auto outcome = streamSome(1000, received);
-    advance(19'999ms);
-    EXPECT_FALSE(outcome->done);
-    advance(1ms);
-    waitFor([&] { return outcome->done; });
-    expectTimeOut(*outcome, "no data for 20 s");
+    expectTimeOutAfter(outcome, 20s, "no data for 20 s");
     EXPECT_EQ(m_connections->consecutiveFailures(), 1);
 }
 
@@ -63,11 +68,7 @@ TEST_F(DownloadWatchdogsTest, ATrickleFailsAtTheEndOfItsWindowThoughNeverSilentF
     advance(15s);
     m_server.grant(kFile, 1000);
     waitFor([&] { return received->body.size() == 2000; });
-    advance(14'999ms);
-    EXPECT_FALSE(outcome->done);
-    advance(1ms);
-    waitFor([&] { return outcome->done; });
-    expectTimeOut(*outcome, "too slow: under 64 KB in 30 s");
+    expectTimeOutAfter(outcome, 15s, "too slow: under 64 KB in 30 s");
     EXPECT_EQ(m_connections->consecutiveFailures(), 1);
 }
 
@@ -104,13 +105,7 @@ TEST_F(DownloadWatchdogsTest, AnAnswerWhoseHeadDoesNotComeFailsAfterThirtySecond
     m_server.setFault(kFile, Fault::stallBeforeHead());
     auto outcome = fetch(kFile, std::nullopt, std::make_shared<Received>());
     waitFor([&] { return m_server.requestCount(kFile) == 1; });
-    advance(29'999ms);
-    EXPECT_FALSE(outcome->done);
-    advance(1ms);
-    waitFor([&] { return outcome->done; });
-    const auto error = outcome->errorAs<HttpError>();
-    ASSERT_TRUE(error) << outcome->errorText();
-    EXPECT_EQ(error->kind(), HttpErrorKind::TimedOut);
+    expectTimeOutAfter(outcome, 30s);
     EXPECT_EQ(m_connections->consecutiveFailures(), 1);
     EXPECT_EQ(m_connections->clientsReplaced(), 0);
 }
@@ -147,13 +142,7 @@ TEST_F(DownloadWatchdogsTest, AConnectionThatDoesNotOpenWeighsAsARunOfFailures)
         [](std::string) -> QCoro::Task<> { co_return; }));
     m_fetches.push_back(outcome);
     pumpUntil([] { return false; }, 200ms);
-    advance(14'999ms);
-    EXPECT_FALSE(outcome->done);
-    advance(1ms);
-    waitFor([&] { return outcome->done; });
-    const auto error = outcome->errorAs<HttpError>();
-    ASSERT_TRUE(error) << outcome->errorText();
-    EXPECT_EQ(error->kind(), HttpErrorKind::TimedOut);
+    expectTimeOutAfter(outcome, 15s);
     // Raised to the threshold and counted (a replacement, the count starts again),
     // then counted once more as the failed request.
     EXPECT_EQ(m_connections->clientsReplaced(), 1);
