@@ -169,6 +169,7 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
 
     int status = 0;
     std::exception_ptr error;
+    bool writerFailed = false;
     try {
         const HttpHead head = co_await current.transfer().head();
         status = head.status;
@@ -184,7 +185,12 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
             const std::size_t length = piece->size();
             current.holdIdle();
             auto writing = onData(std::move(*piece));
-            co_await writing;
+            try {
+                co_await writing;
+            } catch (...) {
+                writerFailed = true;
+                throw;
+            }
             if (current.quiet())
                 break;
             current.received(length);
@@ -192,7 +198,9 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
     } catch (...) {
         error = std::current_exception();
     }
-    if (current.quiet()) {
+    // A stopped run ends quietly, unless the writer failed: what it could not
+    // write must not pass for a pause.
+    if (current.quiet() && !writerFailed) {
         current.transfer().abort();
         co_return status;
     }
@@ -200,7 +208,7 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
         m_health.succeeded();
         co_return status;
     }
-    if (current.error())
+    if (current.error() && !writerFailed)
         error = current.error();
     current.transfer().abort();
     if (isSlowConnection(error))

@@ -25,7 +25,8 @@
 //
 // Pause and cancel reach it through the run's stop switch: thrown, every request
 // ends quietly at once (no error, no failure counted) and answers the status it had
-// (0 before the head); the caller then sees its own pause or cancel flag.
+// (0 before the head); the caller then sees its own pause or cancel flag. An error
+// of the writer still passes on: bytes it could not write never pass for a pause.
 //
 // Downloader use (file and block workers are coroutines on the transfer thread):
 //   DownloadConnections connections(trust, stopSwitch);

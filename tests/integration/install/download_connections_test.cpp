@@ -126,6 +126,25 @@ TEST_F(DownloadConnectionsTest, AStopEndsRequestsQuietlyBeforeAndDuringTheBody)
     EXPECT_EQ(m_server.requestCount(kFile), 1u) << "a stopped run sends no new request";
 }
 
+TEST_F(DownloadConnectionsTest, AWriterThatFailsEndsTheRequestWithItsErrorEvenWhenStopping)
+{
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "while the run stops" : "while it runs");
+        AbortSignal stop = m_stop;
+        auto outcome = startTask(m_connections->fetch(
+            m_server.url(kFile), std::nullopt, [](const HttpHead&) { return true; },
+            [stop, stopping](std::string) mutable -> QCoro::Task<> {
+                if (stopping)
+                    stop.abort();
+                throw std::runtime_error("No space left on device");
+                co_return;
+            }));
+        m_fetches.push_back(outcome);
+        waitFor([&] { return outcome->done; });
+        EXPECT_EQ(outcome->errorText(), "No space left on device");
+    }
+}
+
 TEST_F(DownloadConnectionsTest, AHeldWriterHoldsTheNetworkRead)
 {
     const std::string big = "/big.bin";
