@@ -25,6 +25,51 @@ QThreadPool& workerPool();
 namespace detail {
 // Resumes waiting on the thread that owns receiver (queued), then deletes receiver.
 void resumeThrough(QObject* receiver, std::coroutine_handle<> waiting);
+
+// What work done elsewhere gave the coroutine that waits for it: a result (none
+// for void) or the exception it raised, rethrown by take().
+template <typename Result>
+class Outcome {
+public:
+    template <typename... Value>
+    void succeed(Value&&... value)
+    {
+        if constexpr (std::is_void_v<Result>)
+            m_result.emplace(true);
+        else
+            m_result.emplace(std::forward<Value>(value)...);
+    }
+    void fail(std::exception_ptr error) { m_error = std::move(error); }
+
+    // Calls produce and keeps what it gave or raised.
+    template <typename Produce>
+    void capture(Produce& produce)
+    {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                produce();
+                succeed();
+            } else {
+                succeed(produce());
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    Result take()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if constexpr (!std::is_void_v<Result>)
+            return std::move(*m_result);
+    }
+
+private:
+    using Stored = std::conditional_t<std::is_void_v<Result>, bool, Result>;
+    std::optional<Stored> m_result;
+    std::exception_ptr m_error;
+};
 } // namespace detail
 
 template <typename Function>
@@ -40,31 +85,16 @@ public:
     {
         auto* receiver = new QObject; // belongs to the awaiting thread
         workerPool().start([this, waiting, receiver] {
-            try {
-                if constexpr (std::is_void_v<Result>)
-                    m_function();
-                else
-                    m_result.emplace(m_function());
-            } catch (...) {
-                m_error = std::current_exception();
-            }
+            m_outcome.capture(m_function);
             detail::resumeThrough(receiver, waiting);
         });
     }
 
-    Result await_resume()
-    {
-        if (m_error)
-            std::rethrow_exception(m_error);
-        if constexpr (!std::is_void_v<Result>)
-            return std::move(*m_result);
-    }
+    Result await_resume() { return m_outcome.take(); }
 
 private:
-    using Stored = std::conditional_t<std::is_void_v<Result>, bool, Result>;
     Function m_function;
-    std::optional<Stored> m_result;
-    std::exception_ptr m_error;
+    detail::Outcome<Result> m_outcome;
 };
 
 template <typename Function>

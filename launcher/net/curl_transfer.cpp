@@ -309,6 +309,7 @@ int CurlTransfer::onRequestReady(void* self, char*, char*, int, int)
     auto* transfer = static_cast<CurlTransfer*>(self);
     if (transfer->m_phase == Phase::Opening) {
         transfer->m_phase = Phase::AwaitingHead;
+        transfer->m_requestSent = true;
         const Millis limit = transfer->m_request.timeouts.head;
         transfer->startWatchdog(limit, "no answer within " + durationText(limit));
     }

@@ -53,6 +53,7 @@ public:
     std::optional<std::string> takeData();
 
     void abort();
+    bool requestSent() const { return m_requestSent; }
     // Called by the driver: libcurl finished the handle (already removed).
     void finished(CURLcode result);
     // Called by the driver when its client closes everything, or goes away.
@@ -83,6 +84,7 @@ private:
 
     Phase m_phase = Phase::Opening;
     bool m_inMulti = false;
+    bool m_requestSent = false;
     bool m_headArrived = false;
     HttpHead m_head;
     std::string m_buffer;

@@ -44,6 +44,8 @@ void HttpTransfer::abort()
         m_transfer->abort();
 }
 
+bool HttpTransfer::requestSent() const { return m_transfer && m_transfer->requestSent(); }
+
 HttpClient::HttpClient(HttpClientOptions options)
     : m_options(std::move(options)), m_driver(std::make_unique<CurlMultiDriver>(m_options))
 {

@@ -92,6 +92,9 @@ public:
     // Ends the request now; a waiting or later head() or read() raises
     // HttpError(Aborted). Does nothing once the body has ended.
     void abort();
+    // Whether the connection was ready and the request started going out: tells a
+    // time-out of the connection apart from one of the server's answer.
+    bool requestSent() const;
 
 private:
     std::shared_ptr<CurlTransfer> m_transfer;

@@ -1,6 +1,6 @@
 #include "selfupdate/installer_download.h"
 
-#include "selfupdate/sha256_stream.h"
+#include "net/sha256_stream.h"
 #include "selfupdate/update_error.h"
 
 #include <fstream>

@@ -10,7 +10,7 @@
 #include "platform/process.h"
 #include "selfupdate/installer_files.h"
 #include "selfupdate/setup_log_digest.h"
-#include "selfupdate/sha256_stream.h"
+#include "net/sha256_stream.h"
 #include "selfupdate/update_error.h"
 
 #include <QCoreApplication>

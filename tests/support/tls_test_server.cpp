@@ -1,6 +1,6 @@
 #include "support/tls_test_server.h"
 
-#include "support/temp_dir.h"
+#include "support/test_certificates.h"
 
 #include <condition_variable>
 #include <fstream>
@@ -10,84 +10,9 @@
 #include <thread>
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 namespace cvn::test {
 namespace {
-
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertificateDeleter {
-    void operator()(X509* certificate) const { X509_free(certificate); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-using Certificate = std::unique_ptr<X509, CertificateDeleter>;
-
-void check(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(std::string("test certificate: ") + what);
-}
-
-Key newKey()
-{
-    Key key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
-    check(key != nullptr, "key generation");
-    return key;
-}
-
-void addExtension(X509* certificate, X509* issuer, int nid, const char* value)
-{
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    check(extension != nullptr, "extension");
-    X509_add_ext(certificate, extension, -1);
-    X509_EXTENSION_free(extension);
-}
-
-// issuer and issuerKey null: self-signed authority.
-Certificate newCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long serial)
-{
-    Certificate certificate(X509_new());
-    X509* c = certificate.get();
-    X509_set_version(c, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(c), serial);
-    X509_gmtime_adj(X509_getm_notBefore(c), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(c), 7 * 24 * 3600);
-    X509_set_pubkey(c, key);
-    X509_NAME* name = X509_get_subject_name(c);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    const bool selfSigned = issuer == nullptr;
-    X509_set_issuer_name(c, selfSigned ? name : X509_get_subject_name(issuer));
-    X509* signer = selfSigned ? c : issuer;
-    if (selfSigned) {
-        addExtension(c, signer, NID_basic_constraints, "critical,CA:TRUE");
-        addExtension(c, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-        addExtension(c, signer, NID_subject_key_identifier, "hash");
-    } else {
-        addExtension(c, signer, NID_basic_constraints, "critical,CA:FALSE");
-        addExtension(c, signer, NID_key_usage, "critical,digitalSignature");
-        addExtension(c, signer, NID_ext_key_usage, "serverAuth");
-        addExtension(c, signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-        addExtension(c, signer, NID_authority_key_identifier, "keyid");
-    }
-    check(X509_sign(c, selfSigned ? key : issuerKey, EVP_sha256()) > 0, "signing");
-    return certificate;
-}
-
-void writePem(const std::filesystem::path& path, X509* certificate)
-{
-    BIO* file = BIO_new_file(path.string().c_str(), "w");
-    check(file != nullptr, "writing the authority");
-    PEM_write_bio_X509(file, certificate);
-    BIO_free(file);
-}
 
 RecordedRequest record(const httplib::Request& request)
 {
@@ -126,11 +51,7 @@ struct TlsTestServer::State {
         std::optional<std::size_t> stallAfterBytes;
     };
 
-    TempDir folder;
-    Key caKey;
-    Certificate caCertificate;
-    Key serverKey;
-    Certificate serverCertificate;
+    TestCertificates certificates;
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
 
@@ -171,6 +92,17 @@ struct TlsTestServer::State {
         response.status = canned.status;
         for (const auto& [name, value] : canned.headers)
             response.set_header(name, value);
+        if (canned.chunked && !route->stallAfterBytes) {
+            response.set_chunked_content_provider(
+                canned.contentType.c_str(), [body = canned.body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(body.data() + offset, body.size() - offset);
+                });
+            return;
+        }
         if (!route->stallAfterBytes) {
             response.set_content(canned.body, canned.contentType.c_str());
             return;
@@ -195,15 +127,10 @@ struct TlsTestServer::State {
 TlsTestServer::TlsTestServer() : m_state(std::make_unique<State>())
 {
     State& s = *m_state;
-    s.caKey = newKey();
-    s.caCertificate = newCertificate(s.caKey.get(), "cvn test authority", nullptr, nullptr, 1);
-    s.serverKey = newKey();
-    s.serverCertificate = newCertificate(s.serverKey.get(), "127.0.0.1", s.caCertificate.get(), s.caKey.get(), 2);
-    m_caFile = s.folder / "ca.pem";
-    writePem(m_caFile, s.caCertificate.get());
-
-    s.server = std::make_unique<httplib::SSLServer>(s.serverCertificate.get(), s.serverKey.get());
-    check(s.server->is_valid(), "server set-up");
+    m_caFile = s.certificates.caFile();
+    s.server = std::make_unique<httplib::SSLServer>(s.certificates.serverCertificate(), s.certificates.serverKey());
+    if (!s.server->is_valid())
+        throw std::runtime_error("test server: set-up");
     s.server->set_keep_alive_timeout(1);
     s.server->set_tcp_nodelay(true);
     const auto handler = [&s](const httplib::Request& request, httplib::Response& response) { s.serve(request, response); };
@@ -212,7 +139,8 @@ TlsTestServer::TlsTestServer() : m_state(std::make_unique<State>())
     s.server->Put(".*", handler);
     s.server->Delete(".*", handler);
     m_port = s.server->bind_to_any_port("127.0.0.1");
-    check(m_port > 0, "binding a loopback port");
+    if (m_port <= 0)
+        throw std::runtime_error("test server: binding a loopback port");
     s.thread = std::thread([&s] { s.server->listen_after_bind(); });
 }
 

@@ -39,6 +39,9 @@ struct CannedResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string contentType = "application/json";
+    // Sent in chunked encoding exactly as given: the server library then leaves a
+    // Range header of the request to the handler (partial answers, ignored ranges).
+    bool chunked = false;
 };
 
 class TlsTestServer {

@@ -1,10 +1,11 @@
-#include "selfupdate/sha256_stream.h"
+#include "net/sha256_stream.h"
 
 #include "core/paths.h"
 #include "net/crypto.h"
 
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include <openssl/evp.h>
 
@@ -19,6 +20,17 @@ Sha256Stream::Sha256Stream() : m_context(EVP_MD_CTX_new())
 }
 
 Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(m_context); }
+
+Sha256Stream::Sha256Stream(Sha256Stream&& other) noexcept : m_context(std::exchange(other.m_context, nullptr)) {}
+
+Sha256Stream& Sha256Stream::operator=(Sha256Stream&& other) noexcept
+{
+    if (this != &other) {
+        EVP_MD_CTX_free(m_context);
+        m_context = std::exchange(other.m_context, nullptr);
+    }
+    return *this;
+}
 
 void Sha256Stream::add(std::string_view bytes)
 {

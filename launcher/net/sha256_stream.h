@@ -1,5 +1,7 @@
 #pragma once
 // SHA-256 over data that arrives in pieces (a download hashed as it is written).
+// A stream can be moved, so that a worker can finish what the transfer thread began;
+// a moved-from stream may only be assigned to or destroyed.
 
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@ public:
     ~Sha256Stream();
     Sha256Stream(const Sha256Stream&) = delete;
     Sha256Stream& operator=(const Sha256Stream&) = delete;
+    Sha256Stream(Sha256Stream&& other) noexcept;
+    Sha256Stream& operator=(Sha256Stream&& other) noexcept;
 
     void add(std::string_view bytes);
     // 64 lower-case hexadecimal digits of everything added; ends the stream.

@@ -1,0 +1,59 @@
+#pragma once
+// One download run of an install job: brings every file of a verified manifest into
+// the game folder. For each file it first tries not to download at all (the plan
+// proved it, it is a kept state file, the file on disk is right, a finished partial
+// is right), then transfers it as one stream continued with a range, or in blocks
+// recorded in a journal, reusing what the old file still has. Every transferred file
+// is checked against its SHA-256, flushed, and only then replaces the old one and is
+// reported done. Partial files and journals survive a pause, a cancel, a failure or
+// a crash, and the next run of the job continues from them.
+//
+// A run lives on the transfer thread: run() and the callbacks happen there; only
+// requestPause() and requestCancel() may be called from another thread. The pause
+// and cancel flags belong to the caller, who hands the same flags to the request
+// layer so that a streaming body stops at once.
+
+#include "install/download_outcome.h"
+#include "install/download_run.h"
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace cvn {
+
+class BlockDownloader {
+public:
+    BlockDownloader(DownloadInputs inputs, DownloadCallbacks callbacks, RangeFetcher& fetcher, StopRequest& stop,
+                    DownloadTunables tunables = {});
+
+    QCoro::Task<DownloadOutcome> run();
+    void requestPause() { m_run.stop.pause = true; }
+    void requestCancel() { m_run.stop.cancel = true; }
+    // Deletes the partial folder with its content (also after a cancelled job).
+    QCoro::Task<bool> removePartialFolder();
+
+    // After run(): why it failed (network when nothing else was recorded), the last
+    // problem, how many there were, and the bytes that came from the network.
+    std::optional<DownloadFailure> failureKind() const { return m_run.problems.failureKind(); }
+    const std::string& message() const { return m_run.problems.message(); }
+    int errorCount() const { return m_run.problems.errorCount(); }
+    std::int64_t bytesThisRun() const { return m_run.progress.bytesThisRun(); }
+    const std::map<std::string, std::string>& doneHashes() const { return m_run.doneHashes; }
+
+private:
+    QCoro::Task<DownloadOutcome> runFiles();
+    QCoro::Task<void> fileWorker();
+    QCoro::Task<FileOutcome> processFile(const ManifestFile& file);
+    QCoro::Task<FileOutcome> attemptTransfers(FileJob& job);
+    QCoro::Task<FileOutcome> verifyAndPlace(FileJob& job, bool& matched);
+    std::int64_t bytesAlreadyPresent() const;
+    bool diskHasRoom(std::int64_t alreadyPresent);
+
+    DownloadRun m_run;
+    std::vector<const ManifestFile*> m_work;
+    std::size_t m_nextFile = 0;
+    bool m_runFailed = false;
+};
+
+} // namespace cvn

@@ -1,0 +1,291 @@
+// One attempt at a file in blocks: a pre-sized partial file, a journal of the blocks
+// already in it, and several requests at once for runs of missing blocks.
+#include "core/worker_pool.h"
+#include "install/chunk_journal.h"
+#include "install/download_error.h"
+#include "install/download_messages.h"
+#include "install/download_run.h"
+#include "install/partial_files.h"
+#include "platform/file_ops.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace cvn {
+namespace msg = download_messages;
+
+namespace {
+
+// The blocks of one file and what the block workers share.
+struct BlockPlan {
+    std::int64_t blockSize = 0;
+    std::int64_t blockCount = 0;
+    std::vector<bool> done;
+    std::vector<std::int64_t> missing;
+    std::size_t nextMissing = 0;
+    bool fallback = false;
+    bool failed = false;
+    FileOutcome result = FileOutcome::done;
+
+    std::int64_t blockEnd(std::int64_t index, std::int64_t size) const
+    {
+        return std::min((index + 1) * blockSize, size);
+    }
+    std::int64_t blockLength(std::int64_t index, std::int64_t size) const
+    {
+        return blockEnd(index, size) - index * blockSize;
+    }
+};
+
+ChunkJournal journalOf(const FileJob& job, const BlockPlan& plan)
+{
+    ChunkJournal journal{job.file.size, plan.blockSize, job.file.sha256, {}};
+    for (std::int64_t i = 0; i < plan.blockCount; ++i)
+        if (plan.done[static_cast<std::size_t>(i)])
+            journal.done.push_back(i);
+    return journal;
+}
+
+// The partial file's data reaches the disk before a journal that counts it does.
+void saveJournal(const FileJob& job, const BlockPlan& plan)
+{
+    {
+        platform::WritableFile partial(job.partial);
+        partial.syncData();
+        partial.close();
+    }
+    saveChunkJournal(job.partial, journalOf(job, plan));
+}
+
+void saveJournalQuietly(const FileJob& job, const BlockPlan& plan)
+{
+    try {
+        saveJournal(job, plan);
+    } catch (...) {
+    }
+}
+
+// Creates the journal of a fresh transfer, with the blocks the old file still has.
+QCoro::Task<void> startJournal(DownloadRun& run, FileJob& job, BlockPlan& plan)
+{
+    platform::createFolders(job.partial.parent_path());
+    {
+        platform::WritableFile partial(job.partial);
+        partial.resize(0);
+        partial.resize(job.file.size);
+        partial.close();
+    }
+    job.hasher.reset();
+    std::error_code ec;
+    const auto oldLength = std::filesystem::file_size(job.final, ec);
+    if (job.file.blocks && run.inputs.reuseBlocks && !ec && oldLength > 0) {
+        run.verifying(job.file.path);
+        auto reusing = runOnWorker([reuse = run.inputs.reuseBlocks, oldFile = job.final, partial = job.partial,
+                                    size = job.file.size, blocks = *job.file.blocks] {
+            return reuse(oldFile, partial, size, blocks);
+        });
+        const std::vector<std::int64_t> reused = co_await reusing;
+        run.currentFile(job.file.path);
+        std::int64_t credit = 0;
+        for (const std::int64_t index : reused) {
+            if (index < 0 || index >= plan.blockCount || plan.done[static_cast<std::size_t>(index)])
+                continue;
+            plan.done[static_cast<std::size_t>(index)] = true;
+            credit += plan.blockLength(index, job.file.size);
+        }
+        if (credit > 0)
+            run.progress.credit(credit);
+    }
+    saveJournal(job, plan);
+}
+
+// One block worker: takes runs of consecutive missing blocks until none is left or
+// the file's transfer has to end.
+QCoro::Task<void> blockWorker(DownloadRun& run, FileJob& job, BlockPlan& plan)
+{
+    const ManifestFile& file = job.file;
+    const std::int64_t span = std::max<std::int64_t>(run.tunables.spanBytes / plan.blockSize, 1);
+    const int attempts = run.tunables.attempts;
+    while (!plan.fallback && !plan.failed && plan.result == FileOutcome::done) {
+        if (run.stop.any()) {
+            plan.result = run.stopOutcome();
+            co_return;
+        }
+        if (plan.nextMissing >= plan.missing.size())
+            co_return;
+        std::int64_t first = plan.missing[plan.nextMissing++];
+        std::int64_t last = first;
+        while (plan.nextMissing < plan.missing.size() && plan.missing[plan.nextMissing] == last + 1
+               && last - first + 1 < span)
+            last = plan.missing[plan.nextMissing++];
+
+        bool succeeded = false;
+        int freeRetries = run.tunables.freeRetries;
+        for (int attempt = 1; attempt <= attempts;) {
+            if (run.stop.any() || plan.fallback)
+                break;
+            if (attempt >= 2) {
+                auto waiting = run.backOff(attempt);
+                if (!co_await waiting)
+                    break;
+            }
+            while (first <= last && plan.done[static_cast<std::size_t>(first)])
+                ++first;
+            while (last >= first && plan.done[static_cast<std::size_t>(last)])
+                --last;
+            if (first > last) {
+                succeeded = true;
+                break;
+            }
+            const std::int64_t start = first * plan.blockSize;
+            const std::int64_t end = plan.blockEnd(last, file.size) - 1;
+            const std::int64_t expected = end + 1 - start;
+            const std::string label = msg::blockLabel(first, last);
+
+            std::int64_t got = 0;
+            std::int64_t credited = 0;
+            std::int64_t nextBlock = first;
+            int status = 0;
+            std::optional<platform::WritableFile> out;
+            auto onResponse = [&](int answer) {
+                status = answer;
+                if (answer != 206)
+                    return false;
+                out.emplace(job.partial);
+                return true;
+            };
+            auto onData = [&](std::string_view piece) {
+                if (got + static_cast<std::int64_t>(piece.size()) > expected)
+                    throw std::runtime_error("the server sent more than the requested range");
+                const std::int64_t at = start + got;
+                out->writeAt(at, piece);
+                job.hasher.written(at, piece);
+                got += static_cast<std::int64_t>(piece.size());
+                job.attemptBytes += static_cast<std::int64_t>(piece.size());
+                run.progress.addReceived(static_cast<std::int64_t>(piece.size()));
+                while (nextBlock <= last && start + got >= plan.blockEnd(nextBlock, file.size)) {
+                    plan.done[static_cast<std::size_t>(nextBlock)] = true;
+                    credited += plan.blockLength(nextBlock, file.size);
+                    ++nextBlock;
+                }
+            };
+
+            std::string range = "bytes=" + std::to_string(start) + "-" + std::to_string(end);
+            auto fetching = run.fetchInto(file, std::move(range), onResponse, onData, out);
+            const std::exception_ptr error = (co_await fetching).error;
+
+            const bool mayRetryFree = got >= run.tunables.freeRetryBytes && freeRetries > 0;
+            if (error) {
+                run.progress.subtract(got - credited);
+                if (isSlowConnectionSignal(error))
+                    continue;
+                run.problems.record(classifyError(error), msg::blockError(file.path, label, errorText(error), attempt, attempts));
+                if (run.problems.fatal()) {
+                    plan.failed = true;
+                    saveJournalQuietly(job, plan);
+                    co_return;
+                }
+                if (mayRetryFree)
+                    --freeRetries;
+                else
+                    ++attempt;
+                continue;
+            }
+            if (status == 0 && run.stop.any())
+                break; // stopped before the answer came
+            if (status == 200) {
+                run.problems.record(DownloadFailure::server, msg::rangeIgnored(file.path));
+                plan.fallback = true;
+                break;
+            }
+            if (status != 206) {
+                run.problems.record(DownloadFailure::server, msg::blockStatus(file.path, label, status, attempt, attempts));
+                ++attempt;
+                continue;
+            }
+            if (run.stop.any()) {
+                run.progress.subtract(got - credited);
+                break;
+            }
+            if (got < expected) {
+                run.problems.record(DownloadFailure::network, msg::blockShort(file.path, label, got, expected, attempt, attempts));
+                run.progress.subtract(got - credited);
+                if (mayRetryFree)
+                    --freeRetries;
+                else
+                    ++attempt;
+                continue;
+            }
+            succeeded = true;
+            break;
+        }
+
+        saveJournalQuietly(job, plan);
+        if (plan.fallback)
+            co_return;
+        if (run.stop.any()) {
+            plan.result = run.stopOutcome();
+            co_return;
+        }
+        if (!succeeded) {
+            plan.failed = true;
+            co_return;
+        }
+    }
+}
+
+} // namespace
+
+QCoro::Task<FileOutcome> transferBlocks(DownloadRun& run, FileJob& job)
+{
+    const ManifestFile& file = job.file;
+    BlockPlan plan;
+    plan.blockSize = file.blocks ? file.blocks->size : run.tunables.defaultBlockSize;
+    plan.blockCount = file.size / plan.blockSize + (file.size % plan.blockSize != 0 ? 1 : 0);
+    plan.done.assign(static_cast<std::size_t>(plan.blockCount), false);
+
+    const JournalKey key{file.size, plan.blockSize, file.sha256};
+    if (const std::optional<ChunkJournal> journal = loadChunkJournal(job.partial, key)) {
+        for (const std::int64_t index : journal->done)
+            plan.done[static_cast<std::size_t>(index)] = true;
+    } else {
+        auto starting = startJournal(run, job, plan);
+        co_await starting;
+    }
+    for (std::int64_t i = 0; i < plan.blockCount; ++i)
+        if (!plan.done[static_cast<std::size_t>(i)])
+            plan.missing.push_back(i);
+    if (plan.missing.empty()) {
+        removeQuietly(journalPathFor(job.partial));
+        co_return FileOutcome::done;
+    }
+
+    std::vector<QCoro::Task<void>> workers;
+    for (int i = 0; i < run.tunables.blockWorkers; ++i)
+        workers.push_back(blockWorker(run, job, plan));
+    for (auto& worker : workers)
+        co_await worker;
+
+    if (plan.fallback && !run.stop.any()) {
+        run.wholeFileSet.insert(file.path);
+        removeQuietly(journalPathFor(job.partial));
+        removeQuietly(job.partial);
+        std::int64_t present = 0;
+        for (std::int64_t i = 0; i < plan.blockCount; ++i)
+            if (plan.done[static_cast<std::size_t>(i)])
+                present += plan.blockLength(i, file.size);
+        run.progress.subtract(present);
+        job.hasher.reset();
+        co_return FileOutcome::fallback;
+    }
+    if (plan.failed)
+        co_return FileOutcome::failed;
+    if (plan.result != FileOutcome::done)
+        co_return plan.result;
+    if (run.stop.any())
+        co_return run.stopOutcome();
+    removeQuietly(journalPathFor(job.partial));
+    co_return FileOutcome::done;
+}
+
+} // namespace cvn

@@ -1,0 +1,48 @@
+#pragma once
+// How a download run ends, why it failed, and how one file of it ended. The names
+// returned by the *Name functions are the ones logs and diagnostics records carry.
+
+#include <string_view>
+
+namespace cvn {
+
+enum class DownloadOutcome { completed, paused, cancelled, failed };
+
+// diskFull and permission are fatal: once a run has one, later problems do not replace
+// it, and the job is not retried on its own (retrying cannot help until the player acts).
+enum class DownloadFailure { network, server, integrity, inUse, diskFull, permission };
+
+// One file's result inside a run. fallback: transfer it again (in whole-file mode, or
+// after a connection was cut for being slow) without using up an attempt.
+enum class FileOutcome { done, failed, fallback, paused, cancelled };
+
+constexpr bool isFatal(DownloadFailure failure)
+{
+    return failure == DownloadFailure::diskFull || failure == DownloadFailure::permission;
+}
+
+constexpr std::string_view downloadOutcomeName(DownloadOutcome outcome)
+{
+    switch (outcome) {
+    case DownloadOutcome::completed: return "completed";
+    case DownloadOutcome::paused: return "paused";
+    case DownloadOutcome::cancelled: return "cancelled";
+    case DownloadOutcome::failed: return "failed";
+    }
+    return "failed";
+}
+
+constexpr std::string_view downloadFailureName(DownloadFailure failure)
+{
+    switch (failure) {
+    case DownloadFailure::network: return "network";
+    case DownloadFailure::server: return "server";
+    case DownloadFailure::integrity: return "integrity";
+    case DownloadFailure::inUse: return "inUse";
+    case DownloadFailure::diskFull: return "diskFull";
+    case DownloadFailure::permission: return "permission";
+    }
+    return "network";
+}
+
+} // namespace cvn

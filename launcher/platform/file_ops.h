@@ -1,0 +1,77 @@
+#pragma once
+// File operations of the install engine that must tell why they failed: every failure
+// raises FileSystemError with the system's own error code, so that the downloader can
+// tell a full disk, a refused permission and a file held open by a running game apart.
+// Writes are positioned (blocks land at their offsets in any order) and can be flushed
+// to the disk on demand, which is what the crash-safety of partial files and journals
+// is built on. These calls block: the transfer engine runs them on its own thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace cvn::platform {
+
+class FileSystemError : public std::runtime_error {
+public:
+    // code: errno on Linux, GetLastError() on Windows; systemText: the system's message
+    // for it; action: what failed ("cannot write"); what() is action + ": " + systemText.
+    FileSystemError(int code, std::string systemText, const std::string& action)
+        : std::runtime_error(action + ": " + systemText), m_code(code), m_systemText(std::move(systemText))
+    {
+    }
+    int code() const { return m_code; }
+    const std::string& systemText() const { return m_systemText; }
+
+private:
+    int m_code;
+    std::string m_systemText;
+};
+
+// A file open for positioned writing. Opening creates it when missing and never
+// truncates it; several may be open on one file at once (the block requests of one
+// partial file), and readers are not shut out. Closing happens on destruction too
+// (errors then ignored).
+class WritableFile {
+public:
+    explicit WritableFile(const std::filesystem::path& path);
+    WritableFile(WritableFile&& other) noexcept;
+    WritableFile& operator=(WritableFile&& other) noexcept;
+    ~WritableFile();
+    WritableFile(const WritableFile&) = delete;
+    WritableFile& operator=(const WritableFile&) = delete;
+
+    // Writes all of bytes at offset (a short write is retried until done or failed).
+    void writeAt(std::int64_t offset, std::string_view bytes);
+    std::int64_t size() const;
+    // Sets the length, extending with zeros or cutting off.
+    void resize(std::int64_t length);
+    // Flushes the written data to the disk (fdatasync / FlushFileBuffers).
+    void syncData();
+    void close();
+
+private:
+    std::intptr_t m_handle;
+};
+
+// Creates the folder and its parents (present already is fine).
+void createFolders(const std::filesystem::path& folder);
+// Deletes a file; one that does not exist is fine.
+void removeFile(const std::filesystem::path& path);
+// Renames from over to (to is replaced when it exists).
+void renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Makes the folder's list of names durable (after a rename into it). No-op where the
+// file system journals names on its own (Windows).
+void syncFolder(const std::filesystem::path& folder);
+// Gives a placed program its execute permission where the system has one (Linux:
+// execute for everyone who may read it); no-op on Windows.
+void makeExecutable(const std::filesystem::path& path);
+
+// Replaces path's content so that a crash or power loss leaves either the old or the
+// new content, never a mix: writes path + ".tmp", flushes it, renames it over path and
+// flushes the folder.
+void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace cvn::platform

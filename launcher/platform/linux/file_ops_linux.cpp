@@ -1,0 +1,126 @@
+#include "platform/file_ops.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cvn::platform {
+namespace {
+
+[[noreturn]] void fail(const std::string& action, int code = errno)
+{
+    throw FileSystemError(code, std::strerror(code), action);
+}
+
+int fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+} // namespace
+
+WritableFile::WritableFile(const std::filesystem::path& path)
+    : m_handle(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644))
+{
+    if (m_handle < 0)
+        fail("cannot open for writing");
+}
+
+WritableFile::WritableFile(WritableFile&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
+
+WritableFile& WritableFile::operator=(WritableFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_handle >= 0)
+            ::close(fd(m_handle));
+        m_handle = std::exchange(other.m_handle, -1);
+    }
+    return *this;
+}
+
+WritableFile::~WritableFile()
+{
+    if (m_handle >= 0)
+        ::close(fd(m_handle));
+}
+
+void WritableFile::writeAt(std::int64_t offset, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd(m_handle), bytes.data(), bytes.size(), offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot write");
+        }
+        if (written == 0)
+            fail("cannot write", ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
+    }
+}
+
+std::int64_t WritableFile::size() const
+{
+    struct stat info {};
+    if (::fstat(fd(m_handle), &info) != 0)
+        fail("cannot read the length");
+    return info.st_size;
+}
+
+void WritableFile::resize(std::int64_t length)
+{
+    if (::ftruncate(fd(m_handle), length) != 0)
+        fail("cannot set the length");
+}
+
+void WritableFile::syncData()
+{
+    if (::fdatasync(fd(m_handle)) != 0)
+        fail("cannot flush to the disk");
+}
+
+void WritableFile::close()
+{
+    const int handle = fd(std::exchange(m_handle, -1));
+    if (handle >= 0 && ::close(handle) != 0 && errno != EINTR)
+        fail("cannot close");
+}
+
+void removeFile(const std::filesystem::path& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        fail("cannot delete");
+}
+
+void renameFile(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        fail("cannot rename");
+}
+
+void syncFolder(const std::filesystem::path& folder)
+{
+    const int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        fail("cannot open the folder");
+    const bool synced = ::fsync(handle) == 0;
+    const int code = errno;
+    ::close(handle);
+    if (!synced)
+        fail("cannot flush the folder", code);
+}
+
+void makeExecutable(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        fail("cannot read the permissions");
+    // Execute wherever read is allowed: owner, group, others.
+    const mode_t mode = info.st_mode | ((info.st_mode & 0444) >> 2);
+    if (::chmod(path.c_str(), mode) != 0)
+        fail("cannot set the execute permission");
+}
+
+} // namespace cvn::platform

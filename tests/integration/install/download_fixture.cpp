@@ -1,0 +1,105 @@
+#include "download_fixture.h"
+
+#include "core/files.h"
+#include "net/crypto.h"
+
+namespace cvn::test {
+
+using namespace std::chrono_literals;
+
+DownloadTunables smallTunables()
+{
+    DownloadTunables tunables;
+    tunables.wholeFileLimit = 256 << 10;
+    tunables.defaultBlockSize = 64 << 10;
+    tunables.spanBytes = 128 << 10;
+    tunables.backOffFirst = 10ms;
+    tunables.backOffCap = 20ms;
+    tunables.waitStep = 5ms;
+    tunables.inUseDelay = 10ms;
+    tunables.partialRemovalDelay = 10ms;
+    return tunables;
+}
+
+ManifestBlocks blockListFor(const std::string& content, std::int64_t blockSize)
+{
+    const std::size_t count = (content.size() + blockSize - 1) / blockSize;
+    return ManifestBlocks{blockSize, std::string(count * 24, '0')};
+}
+
+RangeRoute& DownloadFixture::addFile(const std::string& path, std::string content, std::optional<std::int64_t> blockSize)
+{
+    ManifestFile file;
+    file.path = path;
+    file.size = static_cast<std::int64_t>(content.size());
+    file.sha256 = sha256Hex(content);
+    if (blockSize)
+        file.blocks = blockListFor(content, *blockSize);
+    manifest.files.push_back(file);
+    auto route = std::make_unique<RangeRoute>(server, "/files/" + path, std::move(content));
+    RangeRoute& added = *route;
+    routes[path] = std::move(route);
+    return added;
+}
+
+std::filesystem::path DownloadFixture::finalPath(const std::string& path) const
+{
+    return pathFromUtf8(joinNative(folder(), toNativeSeparators(path)));
+}
+
+std::filesystem::path DownloadFixture::partialPath(const std::string& path) const
+{
+    return pathFromUtf8(joinNative(joinNative(folder(), ".partial"), toNativeSeparators(path)));
+}
+
+std::string DownloadFixture::onDisk(const std::string& path) const
+{
+    return readWholeFile(finalPath(path)).value_or("<missing>");
+}
+
+RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>& beforeRun,
+                                      const std::function<void(BlockDownloader&, const RecordedRun&)>& during)
+{
+    DownloadInputs inputs;
+    inputs.manifest = manifest;
+    inputs.gameFolder = folder();
+    inputs.fileUrl = [this](const ManifestFile& file) { return routes.at(file.path)->url(); };
+    if (beforeRun)
+        beforeRun(inputs);
+
+    RecordedRun recorded;
+    StopRequest stop;
+    HttpClientOptions options;
+    options.caFile = server.caFile().string();
+    options.reuseConnections = true;
+    options.maxConnectionsPerHost = 14;
+    HttpRangeFetcher fetcher(options, stop);
+    BlockDownloader* running = nullptr;
+    auto notify = [&] {
+        if (during && running)
+            during(*running, recorded);
+    };
+    DownloadCallbacks callbacks;
+    callbacks.fileDone = [&](const std::string& path, const std::string&) {
+        recorded.done.push_back(path);
+        notify();
+    };
+    callbacks.warning = [&](const std::string& message) { recorded.warnings.push_back(message); };
+    callbacks.progress = [&](std::int64_t received, std::int64_t total, std::int64_t speed) {
+        recorded.progress.emplace_back(received, total, speed);
+        notify();
+    };
+    BlockDownloader downloader(inputs, callbacks, fetcher, stop, tunables);
+    running = &downloader;
+    const TaskOutcome<DownloadOutcome> ran = runTask(downloader.run(), 60s);
+    EXPECT_TRUE(ran.done) << "the run did not end";
+    EXPECT_FALSE(ran.error) << ran.errorText();
+    recorded.outcome = ran.value.value_or(DownloadOutcome::failed);
+    recorded.failureKind = downloader.failureKind();
+    recorded.message = downloader.message();
+    recorded.errorCount = downloader.errorCount();
+    recorded.bytesThisRun = downloader.bytesThisRun();
+    return recorded;
+}
+
+} // namespace cvn::test

@@ -1,0 +1,59 @@
+#pragma once
+// A game folder, a download server with one route per file, and a download run of a
+// manifest of those files, with every callback recorded.
+
+#include "core/paths.h"
+#include "install/block_downloader.h"
+#include "install/http_range_fetcher.h"
+#include "range_route.h"
+#include "support/task_runner.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace cvn::test {
+
+// Small blocks and short waits, so every rule shows with files of a few hundred KiB.
+DownloadTunables smallTunables();
+
+// A block list for content with blocks of blockSize (only its size and record count
+// matter to the downloader itself).
+ManifestBlocks blockListFor(const std::string& content, std::int64_t blockSize);
+
+struct RecordedRun {
+    DownloadOutcome outcome = DownloadOutcome::failed;
+    std::optional<DownloadFailure> failureKind;
+    std::string message;
+    int errorCount = 0;
+    std::int64_t bytesThisRun = 0;
+    std::vector<std::string> warnings;
+    std::vector<std::string> done;
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> progress;
+};
+
+class DownloadFixture : public ::testing::Test {
+protected:
+    // Publishes content as path on the server and in the manifest.
+    RangeRoute& addFile(const std::string& path, std::string content, std::optional<std::int64_t> blockSize = {});
+    std::string folder() const { return pathToUtf8(game.path()); }
+    std::filesystem::path finalPath(const std::string& path) const;
+    std::filesystem::path partialPath(const std::string& path) const;
+    std::string onDisk(const std::string& path) const;
+
+    // Runs one download. beforeRun may adjust the inputs; during is called with the
+    // downloader after every progress report and finished file (to pause or cancel
+    // it mid-run).
+    RecordedRun download(const std::function<void(DownloadInputs&)>& beforeRun = {},
+                         const std::function<void(BlockDownloader&, const RecordedRun&)>& during = {});
+
+    TlsTestServer server;
+    TempDir game;
+    Manifest manifest;
+    DownloadTunables tunables = smallTunables();
+    std::map<std::string, std::unique_ptr<RangeRoute>> routes;
+};
+
+} // namespace cvn::test
