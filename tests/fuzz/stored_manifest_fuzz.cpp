@@ -13,13 +13,22 @@
 
 namespace {
 
+// A game folder of this run, removed when the fuzzer exits.
+struct ScratchFolder {
+    ScratchFolder() { std::filesystem::create_directories(path / ".corvane"); }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvn-fuzz-stored-" + std::to_string(::getpid()));
+};
+
 const std::string& folder()
 {
-    static const std::string path = [] {
-        const auto dir = std::filesystem::temp_directory_path() / ("cvn-fuzz-stored-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / ".corvane");
-        return dir.string();
-    }();
+    static const ScratchFolder scratch;
+    static const std::string path = scratch.path.string();
     return path;
 }
 
