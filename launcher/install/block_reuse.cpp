@@ -80,10 +80,13 @@ public:
 
     bool write(std::int64_t index, const unsigned char* bytes, std::size_t count)
     {
-        m_partial.seekp(m_layout.start(index));
+        // Found blocks mostly follow each other; a seek would flush the stream's buffer.
+        if (m_writeEnd != m_layout.start(index))
+            m_partial.seekp(m_layout.start(index));
         m_partial.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
         if (!m_partial)
             return false;
+        m_writeEnd = m_layout.start(index) + static_cast<std::int64_t>(count);
         found.insert(index);
         return true;
     }
@@ -195,6 +198,7 @@ private:
     std::size_t m_capacity = 0;
     std::size_t m_fill = 0;
     std::size_t m_window = 0;
+    std::int64_t m_writeEnd = -1; // where the next write lands without a seek
 };
 
 } // namespace
@@ -210,12 +214,16 @@ std::vector<std::int64_t> reuseBlocks(const std::filesystem::path& oldFile, cons
     const auto oldSize = static_cast<std::int64_t>(std::filesystem::file_size(oldFile, ec));
     if (ec)
         return {};
-    constexpr std::size_t kReadBuffer = 1 << 20;
-    const auto readBuffer = std::make_unique<char[]>(kReadBuffer);
+    // Large stream buffers: the old file is read and found blocks are written in order.
+    constexpr std::size_t kStreamBuffer = 1 << 20;
+    const auto readBuffer = std::make_unique<char[]>(kStreamBuffer);
+    const auto writeBuffer = std::make_unique<char[]>(kStreamBuffer);
     std::ifstream old;
-    old.rdbuf()->pubsetbuf(readBuffer.get(), kReadBuffer);
+    old.rdbuf()->pubsetbuf(readBuffer.get(), kStreamBuffer);
     old.open(oldFile, std::ios::binary);
-    std::fstream partial(partialFile, std::ios::binary | std::ios::in | std::ios::out);
+    std::fstream partial;
+    partial.rdbuf()->pubsetbuf(writeBuffer.get(), kStreamBuffer);
+    partial.open(partialFile, std::ios::binary | std::ios::in | std::ios::out);
     if (!old || !partial)
         return {};
     Reuse reuse(old, partial, layout, blocks);
