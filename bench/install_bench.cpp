@@ -48,7 +48,9 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 int describe(const fs::path& folder, const fs::path& manifestOut, const fs::path& recordOut)
 {
     Json files = Json::array();
-    ClientRecord record{"1", "bench", 0, {}};
+    // Written with the unordered JSON type: building an ordered object of 100,000
+    // members costs a linear search per member.
+    nlohmann::json recordFiles = nlohmann::json::object();
     std::int64_t total = 0;
     for (const auto& item : fs::recursive_directory_iterator(folder)) {
         if (!item.is_regular_file())
@@ -57,11 +59,13 @@ int describe(const fs::path& folder, const fs::path& manifestOut, const fs::path
         const std::string sha256 = sha256OfFile(item.path().string());
         const auto size = static_cast<std::int64_t>(item.file_size());
         files.push_back({{"path", relative}, {"size", size}, {"sha256", sha256}});
-        record.files[relative] = {sha256, platform::fileStamp(item.path().string()), false};
+        recordFiles[relative] = {{"sha256", sha256}, {"stamp", platform::fileStamp(item.path().string()).value_or("")},
+                                 {"state", false}};
         total += size;
     }
     const Json manifest = {{"slug", "bench"}, {"version", "1"}, {"totalBytes", total}, {"files", files}};
-    if (!writeFileInPlace(manifestOut, dumpCompact(manifest)) || !writeFileInPlace(recordOut, clientRecordText(record)))
+    const nlohmann::json record = {{"version", "1"}, {"buildId", "bench"}, {"stateRules", 0}, {"files", recordFiles}};
+    if (!writeFileInPlace(manifestOut, dumpCompact(manifest)) || !writeFileInPlace(recordOut, record.dump()))
         return 1;
     std::cout << files.size() << " files, " << total << " bytes\n";
     return 0;
