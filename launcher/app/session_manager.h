@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/one_shot.h"
 #include "net/secure_token_store.h"
+#include "net/signed_call.h"
 
 #include <functional>
 #include <optional>
@@ -28,11 +29,6 @@ struct SignInOutcome {
     std::string errorText;         // the screen's error line
     std::string note;              // shown after a sign-in that could not be remembered
 };
-
-// One signed request made with the session's current token and keys; answers the
-// unsealed text or none, raises UnauthorizedError when the token was refused.
-using SignedCall = std::function<QCoro::Task<std::optional<std::string>>(
-    const std::string& accessToken, const std::string& signingKey, const std::string& encryptionKey)>;
 
 // Session timings (shipped values; tests may shrink them).
 struct SessionTimings {

@@ -91,6 +91,11 @@ FileResult writeFileAtomically(const fs::path& path, std::string_view bytes)
     return {};
 }
 
+FileResult writeFileDurably(const fs::path& path, std::string_view bytes)
+{
+    return writeWith(path, bytes, "wb", true);
+}
+
 FileResult writeFileInPlace(const fs::path& path, std::string_view bytes)
 {
     return writeWith(path, bytes, "wb", false);

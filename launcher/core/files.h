@@ -21,6 +21,10 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, std:
 // a crash leaves either the old or the new content. Creates missing parent folders.
 FileResult writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes bytes to path, flushed to the disk, without renaming (the caller renames
+// several such files in an order of its own). Creates missing parent folders.
+FileResult writeFileDurably(const std::filesystem::path& path, std::string_view bytes);
+
 // Overwrites path in place (files the launcher rewrites whole after every change).
 // Creates missing parent folders.
 FileResult writeFileInPlace(const std::filesystem::path& path, std::string_view bytes);

@@ -16,6 +16,15 @@ const ClientFileEntry* findEntry(const ClientRecord& record, std::string_view pa
     return nullptr;
 }
 
+void putEntry(ClientRecord& record, const std::string& path, ClientFileEntry entry)
+{
+    if (!record.files.contains(path)) {
+        const std::string lowered = asciiLower(path);
+        std::erase_if(record.files, [&](const auto& item) { return asciiLower(item.first) == lowered; });
+    }
+    record.files[path] = std::move(entry);
+}
+
 std::optional<ClientRecord> parseClientRecord(std::string_view text)
 {
     const auto document = parseJson(text);

@@ -31,6 +31,10 @@ struct ClientRecord {
 // The entry for path: the exact key first, then the first key equal to it lower-cased.
 const ClientFileEntry* findEntry(const ClientRecord& record, std::string_view path);
 
+// Stores entry under path. When path is not a key yet, first drops every key equal to
+// it lower-cased, so a file never has two entries that differ only in letter case.
+void putEntry(ClientRecord& record, const std::string& path, ClientFileEntry entry);
+
 // Accepts only a JSON object whose "version" and "buildId" are text, "files" is an
 // object of entries each with a text "sha256", a text-or-absent/null "stamp" and a
 // boolean-or-absent/null "state", and "stateRules" is an integer or absent/null.
