@@ -238,7 +238,10 @@ TEST_F(PublishedManifest, IsFetchedVerifiedAndPlannedAgainstAPartlyInstalledFold
     EXPECT_EQ(std::set<std::string>(plan.toDownload.begin(), plan.toDownload.end()),
               (std::set<std::string>{"data/assets/b.dat", "data/pack.bin", "game.exe"}));
     EXPECT_EQ(plan.keep, std::set<std::string>{"settings.ini"});
-    EXPECT_EQ(plan.verified.size(), 3u); // a.dat, c.dat, readme.txt
+    std::set<std::string> verified;
+    for (const auto& [path, entry] : plan.verified)
+        verified.insert(path);
+    EXPECT_EQ(verified, (std::set<std::string>{"data/assets/a.dat", "data/assets/c.dat", "readme.txt", "settings.ini"}));
 }
 
 TEST_F(PublishedManifest, ASignatureThatDoesNotVerifyIsAVerificationFailure)
