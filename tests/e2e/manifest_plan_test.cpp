@@ -3,7 +3,8 @@
 // finds the catalogue's build id; a game folder laid out from the download server by
 // plain range requests, then damaged in three ways, is planned and exactly the three
 // damaged files are named for download. A manifest checked with another key is a
-// verification failure, not an ordinary error.
+// verification failure, not an ordinary error, and so is a signature changed at the
+// service.
 #include "app/launcher_core.h"
 #include "app/session_manager.h"
 #include "install/file_checks.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -182,6 +184,25 @@ protected:
         }
     }
 
+    // Changes the first character of the current build's stored signature (still base64).
+    static void tamperStoredSignature()
+    {
+        sqlite3* db = nullptr;
+        const std::string file = (s_service->dataFolder() / "service.db").string();
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        const char* sql = "UPDATE builds SET signature = (CASE substr(signature, 1, 1) WHEN 'A' THEN 'B' ELSE 'A' END)"
+                          " || substr(signature, 2) WHERE game_id = ?1 AND version = ?2";
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
+        sqlite3_bind_text(statement, 1, kGame, -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, kVersion, -1, SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+
     ~PublishedManifest() override
     {
         LauncherController& c = core.controller();
@@ -244,6 +265,8 @@ TEST_F(PublishedManifest, IsFetchedVerifiedAndPlannedAgainstAPartlyInstalledFold
     EXPECT_EQ(verified, (std::set<std::string>{"data/assets/a.dat", "data/assets/c.dat", "readme.txt", "settings.ini"}));
 }
 
+// One answer checked with another publisher's key; then the service's own key with
+// the stored signature changed in one character, as a tampered answer would arrive.
 TEST_F(PublishedManifest, ASignatureThatDoesNotVerifyIsAVerificationFailure)
 {
     const fs::path strangerKeys = s_work->path() / "stranger";
@@ -253,9 +276,14 @@ TEST_F(PublishedManifest, ASignatureThatDoesNotVerifyIsAVerificationFailure)
     ASSERT_NE(strangerKey, s_service->publicKey());
 
     signIn();
-    auto context = fetchContext(strangerKey);
-    const auto outcome = test::runTask(fetchManifest(context, kGame), 30s);
-    EXPECT_TRUE(outcome.errorAs<ManifestVerificationError>()) << outcome.errorText();
+    auto stranger = fetchContext(strangerKey);
+    const auto withStrangerKey = test::runTask(fetchManifest(stranger, kGame), 30s);
+    EXPECT_TRUE(withStrangerKey.errorAs<ManifestVerificationError>()) << withStrangerKey.errorText();
+
+    tamperStoredSignature();
+    auto own = fetchContext(s_service->publicKey());
+    const auto tampered = test::runTask(fetchManifest(own, kGame), 30s);
+    EXPECT_TRUE(tampered.errorAs<ManifestVerificationError>()) << tampered.errorText();
     EXPECT_TRUE(playErrors.empty());
     EXPECT_TRUE(toasts.empty());
 }
