@@ -4,6 +4,7 @@
 // text is not a number, and a null member is told apart from an absent one.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,25 @@ using Json = nlohmann::ordered_json;
 // nesting deeper than maxDepth. On failure answers none and, when error is given,
 // a short description.
 std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr, int maxDepth = 64);
+
+// One large member of the top-level object, read one element at a time so that a
+// document of many thousands of entries never exists whole: a member of the kept-order
+// type is found by a linear search, so building a large object would take quadratic
+// time, and the document would cost several times the data drawn from it.
+struct StreamedMember {
+    std::string_view name;
+    // Called when a container value of the member starts (again for a repeated member:
+    // the later one replaces what was read before). The member itself stays in the
+    // document as an empty container of its kind.
+    std::function<void()> begin;
+    // Each element with its member name (empty for an array element). Answering false
+    // rejects the document.
+    std::function<bool(std::string&& key, Json&& value)> element;
+};
+
+// As parseJson, but the elements of streamed go to its callbacks instead of the document.
+std::optional<Json> parseJsonStreaming(std::string_view text, const StreamedMember& streamed,
+                                       std::string* error = nullptr, int maxDepth = 64);
 
 // Compact serialisation (no white space), members in stored order.
 std::string dumpCompact(const Json& value);

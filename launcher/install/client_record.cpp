@@ -27,25 +27,28 @@ void putEntry(ClientRecord& record, const std::string& path, ClientFileEntry ent
 
 std::optional<ClientRecord> parseClientRecord(std::string_view text)
 {
-    const auto document = parseJson(text);
+    std::map<std::string, ClientFileEntry> entries;
+    const StreamedMember files{
+        "files", [&entries] { entries.clear(); },
+        [&entries](std::string&& path, Json&& value) {
+            const auto sha256 = textField(value, "sha256");
+            const auto stamp = textField(value, "stamp");
+            const auto state = boolField(value, "state");
+            if (!value.is_object() || !sha256.present() || stamp.wrongType() || state.wrongType())
+                return false;
+            entries.insert_or_assign(std::move(path),
+                                     ClientFileEntry{sha256.value, stamp.optional(), state.optional()});
+            return true;
+        }};
+    const auto document = parseJsonStreaming(text, files);
     if (!document || !document->is_object())
         return std::nullopt;
     const auto version = textField(*document, "version");
     const auto buildId = textField(*document, "buildId");
     const auto stateRules = integerField(*document, "stateRules");
-    const auto files = objectField(*document, "files");
-    if (!version.present() || !buildId.present() || stateRules.wrongType() || !files.present())
+    if (!version.present() || !buildId.present() || stateRules.wrongType() || !objectField(*document, "files").present())
         return std::nullopt;
-    ClientRecord record{version.value, buildId.value, stateRules.optional(), {}};
-    for (const auto& [path, value] : files.value->items()) {
-        const auto sha256 = textField(value, "sha256");
-        const auto stamp = textField(value, "stamp");
-        const auto state = boolField(value, "state");
-        if (!value.is_object() || !sha256.present() || stamp.wrongType() || state.wrongType())
-            return std::nullopt;
-        record.files.emplace(path, ClientFileEntry{sha256.value, stamp.optional(), state.optional()});
-    }
-    return record;
+    return ClientRecord{version.value, buildId.value, stateRules.optional(), std::move(entries)};
 }
 
 std::string clientRecordText(const ClientRecord& record)
@@ -63,7 +66,9 @@ std::string clientRecordText(const ClientRecord& record)
             item["stamp"] = *entry.stamp;
         if (entry.state)
             item["state"] = *entry.state;
-        files[path] = std::move(item);
+        // Keys of the map are unique already; appending skips the member search of the
+        // kept-order object, which would make writing a large record quadratic.
+        files.get_ref<Json::object_t&>().emplace_back(path, std::move(item));
     }
     document["files"] = std::move(files);
     return dumpCompact(document);

@@ -126,25 +126,31 @@ bool isContainedRelativePath(std::string_view path)
 
 Manifest parseManifest(std::string_view bytes)
 {
+    Manifest manifest;
+    std::size_t index = 0;
+    const StreamedMember files{"files",
+                               [&] {
+                                   manifest.files.clear();
+                                   index = 0;
+                               },
+                               [&](std::string&&, Json&& element) {
+                                   manifest.files.push_back(readFile(element, index++));
+                                   return true;
+                               }};
     std::string error;
-    const auto document = parseJson(bytes, &error);
+    const auto document = parseJsonStreaming(bytes, files, &error);
     if (!document)
         refuse("not a JSON text (" + error + ")");
     if (!document->is_object())
         refuse("not a JSON object");
     requiredText(*document, "slug", "");
-    Manifest manifest;
     manifest.version = requiredText(*document, "version", "");
     manifest.totalBytes = requiredInteger(*document, "totalBytes", "");
     manifest.executable = textField(*document, "executable").valueOr("");
     if (!manifest.executable.empty() && !isContainedRelativePath(manifest.executable))
         refuse("the executable leaves the game folder");
-    const auto files = arrayField(*document, "files");
-    if (!files.present())
+    if (!arrayField(*document, "files").present())
         refuse("\"files\" must be an array");
-    manifest.files.reserve(files.value->size());
-    for (std::size_t i = 0; i < files.value->size(); ++i)
-        manifest.files.push_back(readFile((*files.value)[i], i));
     manifest.removed = readRemoved(*document);
     manifest.stateRules = integerField(*document, "stateRules").valueOr(0);
     return manifest;

@@ -54,6 +54,29 @@ TEST(ClientRecordParse, RoundTripsAndLeavesOutAbsentMembers)
     EXPECT_FALSE(Json::parse(clientRecordText(ClientRecord{"1", "b", std::nullopt, {}})).contains("stateRules"));
 }
 
+TEST(ClientRecordParse, ALargeRecordReadsBackEqual)
+{
+    ClientRecord record{"7", "build", 1, {}};
+    for (int i = 0; i < 20000; ++i)
+        record.files.emplace("dir" + std::to_string(i % 97) + "/asset" + std::to_string(i) + ".npk",
+                             ClientFileEntry{std::to_string(i), i % 3 ? std::optional<std::string>("1:2:" + std::to_string(i))
+                                                                      : std::nullopt,
+                                             i % 5 ? std::optional<bool>(i % 2 == 0) : std::nullopt});
+    EXPECT_EQ(parseClientRecord(clientRecordText(record)), record);
+}
+
+TEST(ClientRecordParse, RepeatedMembersKeepTheLastOne)
+{
+    const auto record = parseClientRecord(
+        R"({"version":"1","buildId":"b","extra":{"files":{"x":1}},)"
+        R"("files":{"old":{"sha256":"00"}},"files":{"a":{"sha256":"11"},"b":{"sha256":"22"},"a":{"sha256":"33"}}})");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->files, (std::map<std::string, ClientFileEntry>{{"a", ClientFileEntry{"33", {}, {}}},
+                                                                     {"b", ClientFileEntry{"22", {}, {}}}}));
+    EXPECT_FALSE(parseClientRecord(R"({"version":"1","buildId":"b","files":{},"files":[]})"))
+        << "the last \"files\" decides its type";
+}
+
 TEST(ClientRecordEntries, AreFoundByExactPathThenIgnoringCase)
 {
     const ClientRecord record{"1", "b", std::nullopt,
