@@ -69,11 +69,8 @@ RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>
 
     RecordedRun recorded;
     StopRequest stop;
-    HttpClientOptions options;
-    options.caFile = server.caFile().string();
-    options.reuseConnections = true;
-    options.maxConnectionsPerHost = 14;
-    HttpRangeFetcher fetcher(options, stop);
+    HttpClientOptions trust;
+    trust.caFile = server.caFile().string();
     BlockDownloader* running = nullptr;
     auto notify = [&] {
         if (during && running)
@@ -89,7 +86,7 @@ RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>
         recorded.progress.emplace_back(received, total, speed);
         notify();
     };
-    BlockDownloader downloader(inputs, callbacks, fetcher, stop, tunables);
+    BlockDownloader downloader(inputs, callbacks, trust, stop, tunables);
     running = &downloader;
     const TaskOutcome<DownloadOutcome> ran = runTask(downloader.run(), 60s);
     EXPECT_TRUE(ran.done) << "the run did not end";

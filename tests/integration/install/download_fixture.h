@@ -4,7 +4,6 @@
 
 #include "core/paths.h"
 #include "install/block_downloader.h"
-#include "install/http_range_fetcher.h"
 #include "range_route.h"
 #include "support/task_runner.h"
 #include "support/temp_dir.h"
