@@ -57,20 +57,13 @@ std::string DownloadFixture::onDisk(const std::string& path) const
     return readWholeFile(finalPath(path)).value_or("<missing>");
 }
 
-RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>& beforeRun,
-                                      const std::function<void(BlockDownloader&, const RecordedRun&)>& during)
+RecordedRun runDownload(const DownloadInputs& inputs, const std::filesystem::path& caFile,
+                        const DownloadTunables& tunables, const DuringRun& during)
 {
-    DownloadInputs inputs;
-    inputs.manifest = manifest;
-    inputs.gameFolder = folder();
-    inputs.fileUrl = [this](const ManifestFile& file) { return routes.at(file.path)->url(); };
-    if (beforeRun)
-        beforeRun(inputs);
-
     RecordedRun recorded;
     StopRequest stop;
     HttpClientOptions trust;
-    trust.caFile = server.caFile().string();
+    trust.caFile = caFile.string();
     BlockDownloader* running = nullptr;
     auto notify = [&] {
         if (during && running)
@@ -97,6 +90,17 @@ RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>
     recorded.errorCount = downloader.errorCount();
     recorded.bytesThisRun = downloader.bytesThisRun();
     return recorded;
+}
+
+RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>& beforeRun, const DuringRun& during)
+{
+    DownloadInputs inputs;
+    inputs.manifest = manifest;
+    inputs.gameFolder = folder();
+    inputs.fileUrl = [this](const ManifestFile& file) { return routes.at(file.path)->url(); };
+    if (beforeRun)
+        beforeRun(inputs);
+    return runDownload(inputs, server.caFile(), tunables, during);
 }
 
 } // namespace cvn::test

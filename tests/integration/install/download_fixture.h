@@ -33,6 +33,14 @@ struct RecordedRun {
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> progress;
 };
 
+// Called with the running downloader after every progress report and finished file
+// (to pause or cancel it mid-run).
+using DuringRun = std::function<void(BlockDownloader&, const RecordedRun&)>;
+
+// Runs one download on this thread, trusting the authority in caFile.
+RecordedRun runDownload(const DownloadInputs& inputs, const std::filesystem::path& caFile,
+                        const DownloadTunables& tunables, const DuringRun& during = {});
+
 class DownloadFixture : public ::testing::Test {
 protected:
     // Publishes content as path on the server and in the manifest.
@@ -42,11 +50,8 @@ protected:
     std::filesystem::path partialPath(const std::string& path) const;
     std::string onDisk(const std::string& path) const;
 
-    // Runs one download. beforeRun may adjust the inputs; during is called with the
-    // downloader after every progress report and finished file (to pause or cancel
-    // it mid-run).
-    RecordedRun download(const std::function<void(DownloadInputs&)>& beforeRun = {},
-                         const std::function<void(BlockDownloader&, const RecordedRun&)>& during = {});
+    // Runs one download; beforeRun may adjust the inputs.
+    RecordedRun download(const std::function<void(DownloadInputs&)>& beforeRun = {}, const DuringRun& during = {});
 
     TlsTestServer server;
     TempDir game;
