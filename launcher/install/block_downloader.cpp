@@ -43,6 +43,16 @@ BlockDownloader::BlockDownloader(DownloadInputs inputs, DownloadCallbacks callba
 {
 }
 
+DownloadResult BlockDownloader::result(DownloadOutcome outcome) const
+{
+    return DownloadResult{outcome,
+                          m_run.problems.failureKind(),
+                          m_run.problems.message(),
+                          m_run.problems.errorCount(),
+                          m_run.progress.bytesThisRun(),
+                          m_run.doneHashes};
+}
+
 void BlockDownloader::requestPause()
 {
     m_run.stop.pause = true;

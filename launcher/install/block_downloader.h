@@ -36,13 +36,10 @@ public:
     // Deletes the partial folder with its content (also after a cancelled job).
     QCoro::Task<bool> removePartialFolder();
 
-    // After run(): why it failed (network when nothing else was recorded), the last
-    // problem, how many there were, and the bytes that came from the network.
-    std::optional<DownloadFailure> failureKind() const { return m_run.problems.failureKind(); }
-    const std::string& message() const { return m_run.problems.message(); }
-    int errorCount() const { return m_run.problems.errorCount(); }
-    std::int64_t bytesThisRun() const { return m_run.progress.bytesThisRun(); }
-    const std::map<std::string, std::string>& doneHashes() const { return m_run.doneHashes; }
+    // After run(): the outcome it answered with why it failed (network when nothing
+    // else was recorded), the last problem, how many there were, the bytes that came
+    // from the network and the files that are right in the folder.
+    DownloadResult result(DownloadOutcome outcome) const;
 
 private:
     QCoro::Task<DownloadOutcome> runFiles();

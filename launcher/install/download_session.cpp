@@ -23,23 +23,18 @@ QCoro::Task<DownloadResult> DownloadSession::runDownloader(std::shared_ptr<Share
     BlockDownloader downloader(std::move(inputs), std::move(callbacks), std::move(trust), shared->stop, tunables,
                                connectionTunables);
     shared->downloader = &downloader;
-    DownloadResult result;
+    DownloadOutcome outcome = DownloadOutcome::failed;
     std::exception_ptr escaped;
     try {
         auto running = downloader.run();
-        result.outcome = co_await running;
+        outcome = co_await running;
     } catch (...) {
         escaped = std::current_exception();
     }
     shared->downloader = nullptr;
     if (escaped)
         std::rethrow_exception(escaped);
-    result.failureKind = downloader.failureKind();
-    result.message = downloader.message();
-    result.errorCount = downloader.errorCount();
-    result.bytesThisRun = downloader.bytesThisRun();
-    result.doneHashes = downloader.doneHashes();
-    co_return result;
+    co_return downloader.result(outcome);
 }
 
 DownloadInputs withDefaultHooks(DownloadInputs inputs)

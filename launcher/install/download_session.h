@@ -17,7 +17,6 @@
 #include "install/download_event_relay.h"
 #include "install/transfer_thread.h"
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,15 +26,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace cvn {
-
-struct DownloadResult {
-    DownloadOutcome outcome = DownloadOutcome::failed;
-    std::optional<DownloadFailure> failureKind;
-    std::string message;
-    int errorCount = 0;
-    std::int64_t bytesThisRun = 0;
-    std::map<std::string, std::string> doneHashes; // path -> SHA-256 of every file right in the folder
-};
 
 // The launcher's own disk-space answer and block reuse, for the hooks of inputs
 // that are still empty.

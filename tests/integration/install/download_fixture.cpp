@@ -84,11 +84,7 @@ RecordedRun runDownload(const DownloadInputs& inputs, const std::filesystem::pat
     const TaskOutcome<DownloadOutcome> ran = runTask(downloader.run(), 60s);
     EXPECT_TRUE(ran.done) << "the run did not end";
     EXPECT_FALSE(ran.error) << ran.errorText();
-    recorded.outcome = ran.value.value_or(DownloadOutcome::failed);
-    recorded.failureKind = downloader.failureKind();
-    recorded.message = downloader.message();
-    recorded.errorCount = downloader.errorCount();
-    recorded.bytesThisRun = downloader.bytesThisRun();
+    static_cast<DownloadResult&>(recorded) = downloader.result(ran.value.value_or(DownloadOutcome::failed));
     return recorded;
 }
 

@@ -22,12 +22,8 @@ DownloadTunables smallTunables();
 // matter to the downloader itself).
 ManifestBlocks blockListFor(const std::string& content, std::int64_t blockSize);
 
-struct RecordedRun {
-    DownloadOutcome outcome = DownloadOutcome::failed;
-    std::optional<DownloadFailure> failureKind;
-    std::string message;
-    int errorCount = 0;
-    std::int64_t bytesThisRun = 0;
+// The run's result and every callback it made.
+struct RecordedRun : DownloadResult {
     std::vector<std::string> warnings;
     std::vector<std::string> done;
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> progress;
