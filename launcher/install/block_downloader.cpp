@@ -36,10 +36,33 @@ QCoro::Task<std::optional<std::string>> hashOnWorker(std::filesystem::path path)
 
 } // namespace
 
-BlockDownloader::BlockDownloader(DownloadInputs inputs, DownloadCallbacks callbacks, RangeFetcher& fetcher,
-                                 StopRequest& stop, DownloadTunables tunables)
-    : m_run(std::move(inputs), std::move(callbacks), fetcher, stop, tunables)
+BlockDownloader::BlockDownloader(DownloadInputs inputs, DownloadCallbacks callbacks, HttpClientOptions trust,
+                                 StopRequest& stop, DownloadTunables tunables, ConnectionTunables connectionTunables)
+    : m_connections(std::move(trust), m_stopSignal, connectionTunables),
+      m_run(std::move(inputs), std::move(callbacks), m_connections, stop, tunables)
 {
+}
+
+DownloadResult BlockDownloader::result(DownloadOutcome outcome) const
+{
+    return DownloadResult{outcome,
+                          m_run.problems.failureKind(),
+                          m_run.problems.message(),
+                          m_run.problems.errorCount(),
+                          m_run.progress.bytesThisRun(),
+                          m_run.doneHashes};
+}
+
+void BlockDownloader::requestPause()
+{
+    m_run.stop.pause = true;
+    m_stopSignal.abort();
+}
+
+void BlockDownloader::requestCancel()
+{
+    m_run.stop.cancel = true;
+    m_stopSignal.abort();
 }
 
 QCoro::Task<bool> BlockDownloader::removePartialFolder()
@@ -83,8 +106,12 @@ QCoro::Task<DownloadOutcome> BlockDownloader::run()
     if (!diskHasRoom(present))
         co_return DownloadOutcome::failed;
 
+    // Flags set by another thread before the run began still end its requests.
+    if (m_run.stop.any())
+        m_stopSignal.abort();
     m_run.progress.start(total, present);
     TimerHandle ticker = clock().periodic(m_run.tunables.speedTick, [this] { m_run.progress.sample(); });
+    m_connections.startBalancer();
     std::exception_ptr escaped;
     try {
         auto working = runFiles();
@@ -93,7 +120,8 @@ QCoro::Task<DownloadOutcome> BlockDownloader::run()
         escaped = std::current_exception();
     }
     ticker.cancel();
-    m_run.fetcher.closeConnections();
+    m_connections.stopBalancer();
+    m_connections.closeClient();
     if (escaped)
         std::rethrow_exception(escaped);
 

@@ -8,10 +8,12 @@
 // reported done. Partial files and journals survive a pause, a cancel, a failure or
 // a crash, and the next run of the job continues from them.
 //
-// A run lives on the transfer thread: run() and the callbacks happen there; only
-// requestPause() and requestCancel() may be called from another thread. The pause
-// and cancel flags belong to the caller, who hands the same flags to the request
-// layer so that a streaming body stops at once.
+// A run lives on the transfer thread: it is created there, and run(), the callbacks,
+// requestPause() and requestCancel() happen there. The pause and cancel flags belong
+// to the caller and may be set from any thread (every loop and wait of the run reads
+// them); requestPause()/requestCancel() set them and also end the requests in flight
+// at once. The run owns its connections: their balancer runs while files transfer,
+// and their client is closed at the end of the run, whatever its outcome.
 
 #include "install/download_outcome.h"
 #include "install/download_run.h"
@@ -24,22 +26,20 @@ namespace cvn {
 
 class BlockDownloader {
 public:
-    BlockDownloader(DownloadInputs inputs, DownloadCallbacks callbacks, RangeFetcher& fetcher, StopRequest& stop,
-                    DownloadTunables tunables = {});
+    // trust: the authorities the download client accepts (caFile, systemCaBundle).
+    BlockDownloader(DownloadInputs inputs, DownloadCallbacks callbacks, HttpClientOptions trust, StopRequest& stop,
+                    DownloadTunables tunables = {}, ConnectionTunables connectionTunables = {});
 
     QCoro::Task<DownloadOutcome> run();
-    void requestPause() { m_run.stop.pause = true; }
-    void requestCancel() { m_run.stop.cancel = true; }
+    void requestPause();
+    void requestCancel();
     // Deletes the partial folder with its content (also after a cancelled job).
     QCoro::Task<bool> removePartialFolder();
 
-    // After run(): why it failed (network when nothing else was recorded), the last
-    // problem, how many there were, and the bytes that came from the network.
-    std::optional<DownloadFailure> failureKind() const { return m_run.problems.failureKind(); }
-    const std::string& message() const { return m_run.problems.message(); }
-    int errorCount() const { return m_run.problems.errorCount(); }
-    std::int64_t bytesThisRun() const { return m_run.progress.bytesThisRun(); }
-    const std::map<std::string, std::string>& doneHashes() const { return m_run.doneHashes; }
+    // After run(): the outcome it answered with why it failed (network when nothing
+    // else was recorded), the last problem, how many there were, the bytes that came
+    // from the network and the files that are right in the folder.
+    DownloadResult result(DownloadOutcome outcome) const;
 
 private:
     QCoro::Task<DownloadOutcome> runFiles();
@@ -50,6 +50,8 @@ private:
     std::int64_t bytesAlreadyPresent() const;
     bool diskHasRoom(std::int64_t alreadyPresent);
 
+    AbortSignal m_stopSignal;
+    DownloadConnections m_connections;
     DownloadRun m_run;
     std::vector<const ManifestFile*> m_work;
     std::size_t m_nextFile = 0;

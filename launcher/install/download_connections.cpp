@@ -1,5 +1,6 @@
 #include "install/download_connections.h"
 
+#include "install/download_error.h"
 #include "install/slow_connection.h"
 #include "net/http_error.h"
 
@@ -9,17 +10,6 @@ namespace cvn {
 namespace {
 
 std::string seconds(Millis duration) { return std::to_string(duration.count() / 1000) + " s"; }
-
-bool isSlowConnection(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SlowConnectionSignal&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 bool isTimeOut(const std::exception_ptr& error)
 {
@@ -211,7 +201,7 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
     if (current.error() && !writerFailed)
         error = current.error();
     current.transfer().abort();
-    if (isSlowConnection(error))
+    if (isSlowConnectionSignal(error))
         std::rethrow_exception(error);
     if (status == 0 && !current.transfer().requestSent() && isTimeOut(error)) {
         // The connection did not open in time.

@@ -1,7 +1,7 @@
 #include "install/download_error.h"
 
 #include "core/paths.h"
-#include "install/range_fetcher.h"
+#include "install/slow_connection.h"
 #include "platform/file_ops.h"
 
 #include <algorithm>

@@ -2,6 +2,10 @@
 // How a download run ends, why it failed, and how one file of it ended. The names
 // returned by the *Name functions are the ones logs and diagnostics records carry.
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace cvn {
@@ -15,6 +19,16 @@ enum class DownloadFailure { network, server, integrity, inUse, diskFull, permis
 // One file's result inside a run. fallback: transfer it again (in whole-file mode, or
 // after a connection was cut for being slow) without using up an attempt.
 enum class FileOutcome { done, failed, fallback, paused, cancelled };
+
+// How a run ended, as its caller sees it afterwards.
+struct DownloadResult {
+    DownloadOutcome outcome = DownloadOutcome::failed;
+    std::optional<DownloadFailure> failureKind; // network when nothing else was recorded
+    std::string message;                        // the last problem
+    int errorCount = 0;
+    std::int64_t bytesThisRun = 0;                 // from the network
+    std::map<std::string, std::string> doneHashes; // path -> SHA-256 of every file right in the folder
+};
 
 constexpr bool isFatal(DownloadFailure failure)
 {

@@ -4,9 +4,9 @@
 
 namespace cvn {
 
-DownloadRun::DownloadRun(DownloadInputs inputs, DownloadCallbacks callbacks, RangeFetcher& fetcher, StopRequest& stop,
-                         DownloadTunables tunables)
-    : inputs(std::move(inputs)), callbacks(std::move(callbacks)), fetcher(fetcher), tunables(tunables), stop(stop),
+DownloadRun::DownloadRun(DownloadInputs inputs, DownloadCallbacks callbacks, DownloadConnections& connections,
+                         StopRequest& stop, DownloadTunables tunables)
+    : inputs(std::move(inputs)), callbacks(std::move(callbacks)), connections(connections), tunables(tunables), stop(stop),
       problems(this->callbacks.warning), progress(this->callbacks.progress, tunables)
 {
 }
@@ -31,13 +31,18 @@ void DownloadRun::finish(const ManifestFile& file)
 }
 
 QCoro::Task<DownloadRun::FetchEnd> DownloadRun::fetchInto(const ManifestFile& file, std::optional<std::string> range,
-                                                          RangeFetcher::OnResponse onResponse,
-                                                          RangeFetcher::OnData onData,
+                                                          OnResponse onResponse, OnData onData,
                                                           std::optional<platform::WritableFile>& out)
 {
     std::exception_ptr error;
     try {
-        auto fetching = fetcher.fetch(inputs.fileUrl(file), std::move(range), std::move(onResponse), std::move(onData));
+        auto fetching = connections.fetch(
+            inputs.fileUrl(file), std::move(range),
+            [&onResponse](const HttpHead& head) { return onResponse(head.status); },
+            [&onData](std::string piece) -> QCoro::Task<> {
+                onData(piece);
+                co_return;
+            });
         co_await fetching;
         if (out)
             out->close();

@@ -11,7 +11,7 @@
 #include "install/download_tunables.h"
 #include "install/manifest.h"
 #include "install/prefix_hasher.h"
-#include "install/range_fetcher.h"
+#include "install/download_connections.h"
 #include "install/stop_request.h"
 #include "platform/file_ops.h"
 
@@ -24,6 +24,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -59,8 +60,14 @@ struct DownloadCallbacks {
 };
 
 struct DownloadRun {
-    DownloadRun(DownloadInputs inputs, DownloadCallbacks callbacks, RangeFetcher& fetcher, StopRequest& stop,
-                DownloadTunables tunables);
+    DownloadRun(DownloadInputs inputs, DownloadCallbacks callbacks, DownloadConnections& connections,
+                StopRequest& stop, DownloadTunables tunables);
+
+    // Answers true to read the body, false to refuse it.
+    using OnResponse = std::function<bool(int status)>;
+    // Takes one piece of the body; what it raises ends the fetch with it. The next
+    // piece is read only after it returned, so a slow disk slows the network read.
+    using OnData = std::function<void(std::string_view piece)>;
 
     void currentFile(const std::string& path) const;
     void verifying(const std::string& path) const;
@@ -75,14 +82,14 @@ struct DownloadRun {
         std::exception_ptr error;
     };
     QCoro::Task<FetchEnd> fetchInto(const ManifestFile& file, std::optional<std::string> range,
-                                    RangeFetcher::OnResponse onResponse, RangeFetcher::OnData onData,
+                                    OnResponse onResponse, OnData onData,
                                     std::optional<platform::WritableFile>& out);
     // The result for a stop request (cancel wins over pause).
     FileOutcome stopOutcome() const { return stop.cancel ? FileOutcome::cancelled : FileOutcome::paused; }
 
     DownloadInputs inputs;
     DownloadCallbacks callbacks;
-    RangeFetcher& fetcher;
+    DownloadConnections& connections;
     DownloadTunables tunables;
     StopRequest& stop;
     DownloadProblems problems;

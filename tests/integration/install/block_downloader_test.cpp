@@ -1,7 +1,6 @@
 // Download runs against a TLS server on loopback: whole-file and block transfers,
 // files that need no transfer, resume from partial files and journals, a server
-// that ignores ranges, answers errors or corrupts a byte, pause and cancel, and a
-// disk without room.
+// that ignores ranges, answers errors or corrupts a byte, and a disk without room.
 #include "core/files.h"
 #include "download_fixture.h"
 #include "install/chunk_journal.h"
@@ -247,44 +246,6 @@ TEST_F(BlockDownloaderTest, AJournalOfAnotherBlockSizeIsIgnored)
     EXPECT_EQ(run.outcome, DownloadOutcome::completed);
     EXPECT_EQ(route.ranges().size(), 2u) << "every block fetched again";
     EXPECT_EQ(onDisk("big.pak"), route.content());
-}
-
-TEST_F(BlockDownloaderTest, PauseAndCancelKeepThePartialsAndTheNextRunContinues)
-{
-    for (const bool cancel : {false, true}) {
-        manifest.files.clear();
-        std::filesystem::remove_all(game.path());
-        std::filesystem::create_directories(game.path());
-        RangeRoute& blocks = addFile("blocks.pak", patternBytes(2048 * KiB, 19), 64 * KiB);
-        RangeRoute& whole = addFile("whole.pak", patternBytes(200 * KiB, 20));
-        blocks.faults().slowFrom = 256 * KiB; // later blocks come slowly, so the stop finds them running
-        blocks.faults().delay = std::chrono::milliseconds(1000);
-        const JournalKey key{2048 * KiB, 64 * KiB, manifest.files[0].sha256};
-
-        const RecordedRun stopped = download({}, [&](BlockDownloader& downloader, const RecordedRun& so) {
-            const auto journal = loadChunkJournal(partialPath("blocks.pak"), key);
-            if (std::find(so.done.begin(), so.done.end(), "whole.pak") != so.done.end() && journal
-                && journal->done.size() >= 2)
-                cancel ? downloader.requestCancel() : downloader.requestPause();
-        });
-        EXPECT_EQ(stopped.outcome, cancel ? DownloadOutcome::cancelled : DownloadOutcome::paused);
-        EXPECT_EQ(stopped.errorCount, 0) << stopped.message;
-        EXPECT_EQ(onDisk("blocks.pak"), "<missing>");
-        const auto journal = loadChunkJournal(partialPath("blocks.pak"), key);
-        ASSERT_TRUE(journal) << "the journal survives the stop";
-        EXPECT_FALSE(journal->done.empty());
-        EXPECT_LT(journal->done.size(), 32u);
-
-        blocks.faults().slowFrom = -1;
-        const std::size_t requestsBefore = blocks.ranges().size();
-        const RecordedRun resumed = download();
-        EXPECT_EQ(resumed.outcome, DownloadOutcome::completed);
-        EXPECT_EQ(onDisk("blocks.pak"), blocks.content());
-        EXPECT_EQ(whole.ranges().size(), 1u) << "the finished file is not fetched again";
-        EXPECT_LT(resumed.bytesThisRun, 2048 * KiB) << "done blocks are not fetched again";
-        for (std::size_t i = requestsBefore; i < blocks.ranges().size(); ++i)
-            EXPECT_NE(blocks.ranges()[i], "bytes=0-131071");
-    }
 }
 
 TEST_F(BlockDownloaderTest, ADiskWithoutRoomFailsBeforeAnyRequest)

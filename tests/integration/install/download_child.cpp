@@ -2,7 +2,6 @@
 // folder, one block request at a time, until it completes or is killed.
 //   download_child <base address> <CA file> <game folder>
 #include "install/block_downloader.h"
-#include "install/http_range_fetcher.h"
 #include "net/crypto.h"
 #include "pattern_bytes.h"
 
@@ -33,11 +32,9 @@ int main(int argc, char** argv)
     tunables.blockWorkers = 1;
     tunables.spanBytes = kt::kBlockSize;
     StopRequest stop;
-    HttpClientOptions options;
-    options.caFile = argv[2];
-    options.reuseConnections = true;
-    HttpRangeFetcher fetcher(options, stop);
-    BlockDownloader downloader(inputs, {}, fetcher, stop, tunables);
+    HttpClientOptions trust;
+    trust.caFile = argv[2];
+    BlockDownloader downloader(inputs, {}, trust, stop, tunables);
     const DownloadOutcome outcome = QCoro::waitFor(downloader.run());
     return outcome == DownloadOutcome::completed ? 0 : 1;
 }

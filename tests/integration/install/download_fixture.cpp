@@ -57,23 +57,13 @@ std::string DownloadFixture::onDisk(const std::string& path) const
     return readWholeFile(finalPath(path)).value_or("<missing>");
 }
 
-RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>& beforeRun,
-                                      const std::function<void(BlockDownloader&, const RecordedRun&)>& during)
+RecordedRun runDownload(const DownloadInputs& inputs, const std::filesystem::path& caFile,
+                        const DownloadTunables& tunables, const DuringRun& during)
 {
-    DownloadInputs inputs;
-    inputs.manifest = manifest;
-    inputs.gameFolder = folder();
-    inputs.fileUrl = [this](const ManifestFile& file) { return routes.at(file.path)->url(); };
-    if (beforeRun)
-        beforeRun(inputs);
-
     RecordedRun recorded;
     StopRequest stop;
-    HttpClientOptions options;
-    options.caFile = server.caFile().string();
-    options.reuseConnections = true;
-    options.maxConnectionsPerHost = 14;
-    HttpRangeFetcher fetcher(options, stop);
+    HttpClientOptions trust;
+    trust.caFile = caFile.string();
     BlockDownloader* running = nullptr;
     auto notify = [&] {
         if (during && running)
@@ -89,17 +79,24 @@ RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>
         recorded.progress.emplace_back(received, total, speed);
         notify();
     };
-    BlockDownloader downloader(inputs, callbacks, fetcher, stop, tunables);
+    BlockDownloader downloader(inputs, callbacks, trust, stop, tunables);
     running = &downloader;
     const TaskOutcome<DownloadOutcome> ran = runTask(downloader.run(), 60s);
     EXPECT_TRUE(ran.done) << "the run did not end";
     EXPECT_FALSE(ran.error) << ran.errorText();
-    recorded.outcome = ran.value.value_or(DownloadOutcome::failed);
-    recorded.failureKind = downloader.failureKind();
-    recorded.message = downloader.message();
-    recorded.errorCount = downloader.errorCount();
-    recorded.bytesThisRun = downloader.bytesThisRun();
+    static_cast<DownloadResult&>(recorded) = downloader.result(ran.value.value_or(DownloadOutcome::failed));
     return recorded;
+}
+
+RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>& beforeRun, const DuringRun& during)
+{
+    DownloadInputs inputs;
+    inputs.manifest = manifest;
+    inputs.gameFolder = folder();
+    inputs.fileUrl = [this](const ManifestFile& file) { return routes.at(file.path)->url(); };
+    if (beforeRun)
+        beforeRun(inputs);
+    return runDownload(inputs, server.caFile(), tunables, during);
 }
 
 } // namespace cvn::test

@@ -4,7 +4,6 @@
 
 #include "core/paths.h"
 #include "install/block_downloader.h"
-#include "install/http_range_fetcher.h"
 #include "range_route.h"
 #include "support/task_runner.h"
 #include "support/temp_dir.h"
@@ -23,16 +22,20 @@ DownloadTunables smallTunables();
 // matter to the downloader itself).
 ManifestBlocks blockListFor(const std::string& content, std::int64_t blockSize);
 
-struct RecordedRun {
-    DownloadOutcome outcome = DownloadOutcome::failed;
-    std::optional<DownloadFailure> failureKind;
-    std::string message;
-    int errorCount = 0;
-    std::int64_t bytesThisRun = 0;
+// The run's result and every callback it made.
+struct RecordedRun : DownloadResult {
     std::vector<std::string> warnings;
     std::vector<std::string> done;
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> progress;
 };
+
+// Called with the running downloader after every progress report and finished file
+// (to pause or cancel it mid-run).
+using DuringRun = std::function<void(BlockDownloader&, const RecordedRun&)>;
+
+// Runs one download on this thread, trusting the authority in caFile.
+RecordedRun runDownload(const DownloadInputs& inputs, const std::filesystem::path& caFile,
+                        const DownloadTunables& tunables, const DuringRun& during = {});
 
 class DownloadFixture : public ::testing::Test {
 protected:
@@ -43,11 +46,8 @@ protected:
     std::filesystem::path partialPath(const std::string& path) const;
     std::string onDisk(const std::string& path) const;
 
-    // Runs one download. beforeRun may adjust the inputs; during is called with the
-    // downloader after every progress report and finished file (to pause or cancel
-    // it mid-run).
-    RecordedRun download(const std::function<void(DownloadInputs&)>& beforeRun = {},
-                         const std::function<void(BlockDownloader&, const RecordedRun&)>& during = {});
+    // Runs one download; beforeRun may adjust the inputs.
+    RecordedRun download(const std::function<void(DownloadInputs&)>& beforeRun = {}, const DuringRun& during = {});
 
     TlsTestServer server;
     TempDir game;
