@@ -3,6 +3,7 @@
 // test can check either, and a request that never ends fails the test instead of
 // hanging it.
 
+#include "install/download_error.h"
 #include "support/event_loop.h"
 
 #include <chrono>
@@ -38,15 +39,7 @@ struct TaskOutcome {
 
     std::string errorText() const
     {
-        if (!error)
-            return "no error";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            return e.what();
-        } catch (...) {
-            return "unknown error";
-        }
+        return error ? cvn::errorText(error) : "no error";
     }
 };
 
