@@ -19,6 +19,7 @@
 #include "catalogue/notification.h"
 #include "core/clock.h"
 #include "install/client_record_cache.h"
+#include "install/download_job.h"
 #include "install/install_store.h"
 #include "install/resume_store.h"
 
@@ -103,6 +104,22 @@ struct ControllerServices {
     // accepted it), mark every notification read.
     std::function<QCoro::Task<bool>(std::int64_t missionNumber)> claimMission;
     std::function<void()> markAllNotificationsRead;
+    // The install job (its state is currentJob): start one (ignored while one exists),
+    // pause or resume it, resume it only when paused, abandon it.
+    std::function<void(const std::string& gameId, std::optional<std::string> chosenFolder, bool trustRecord,
+                       std::optional<HandedOverCheck> handedOver)>
+        startJob;
+    std::function<void()> togglePause;
+    std::function<void()> resumeJobIfPaused;
+    std::function<void()> cancelJob;
+    // Records a build the pre-launch check found already complete in the folder, as a
+    // finished job would have.
+    std::function<QCoro::Task<void>(std::string gameId, std::string folder, std::optional<ClientRecord> record,
+                                    FetchedManifest fetched, PlanResult plan)>
+        adoptVerifiedBuild;
+    // Play: the pre-launch check, then the game. attempt counts the update rounds
+    // already done (0 for a press of Play).
+    std::function<void(const std::string& gameId, int attempt)> play;
     // At sign-out: the active download job ends and play queues are forgotten.
     std::function<void()> endActiveJob;
     std::function<void()> clearPlayQueues;
@@ -173,6 +190,7 @@ public:
 
     // --- Installation --------------------------------------------------------------
     InstallStore installStore;
+    std::optional<DownloadJob> currentJob;    // at most one job at a time
     bool autoResume = false;
     ResumeStore rememberedDownload;           // loaded at construction
     std::map<std::string, InstallOptions> installOptions;

@@ -1,0 +1,49 @@
+#pragma once
+// The one install job the launcher runs at a time: installing, updating and repairing
+// a game are all a job that brings the game's folder to the build the service hands
+// out. The job lives in the controller; the game page and `cvn` show it.
+//
+// A job is in one of these states: running (not paused), paused by the player
+// (paused, not interrupted), waiting for an automatic retry (paused, interrupted, not
+// fatal, nextRetryAt set), stopped by a fatal failure (paused, interrupted, fatal) until
+// the player resumes it. A completed, cancelled or abandoned job is gone.
+
+#include "core/clock.h"
+#include "install/download_outcome.h"
+#include "install/file_checks.h"
+#include "install/manifest.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace cvn {
+
+struct DownloadJob {
+    std::string gameId;
+    double percent = 0;                   // received / total * 100; 0 while total is 0
+    std::int64_t speed = 0;               // bytes per second
+    std::int64_t received = 0;            // bytes of the job's files on disk, 0..total
+    std::int64_t total = 0;               // bytes the current run has to bring
+    std::optional<std::string> currentFile;
+    std::optional<std::string> verifyingFile; // cleared when currentFile changes
+    bool paused = false;
+    bool hadWarning = false;              // a problem since the job started or last resumed
+    bool interrupted = false;             // stopped by a failure
+    std::optional<WallTime> nextRetryAt;
+    int failures = 0;                     // consecutive failed passes
+    bool fatal = false;                   // diskFull or permission: no automatic retry
+    std::optional<std::string> failureMessage;
+    std::optional<DownloadFailure> failureKind;
+    int errorTotal = 0;                   // problems recorded over all passes
+    WallTime startedAt{};
+};
+
+// What the pre-launch check hands to the job it starts: the manifest it fetched and,
+// when it checked the folder, its plan (the job then skips its own checks).
+struct HandedOverCheck {
+    FetchedManifest manifest;
+    std::optional<PlanResult> plan;
+};
+
+} // namespace cvn
