@@ -117,6 +117,14 @@ struct ControllerServices {
     std::function<QCoro::Task<void>(std::string gameId, std::string folder, std::optional<ClientRecord> record,
                                     FetchedManifest fetched, PlanResult plan)>
         adoptVerifiedBuild;
+    // Maintenance from a game's settings: repair (trusts nothing recorded), ask for a
+    // folder and record it or offer to move, the confirmed move, install into the
+    // install dialog's folder, uninstall.
+    std::function<void(const std::string& gameId)> repairGame;
+    std::function<QCoro::Task<void>(std::string gameId)> chooseInstallLocation;
+    std::function<void(const std::string& gameId, const std::string& folder)> moveInstall;
+    std::function<void(const std::string& gameId, const std::string& folder)> installInto;
+    std::function<QCoro::Task<void>(std::string gameId)> uninstallGame;
     // Play: the pre-launch check, then the game. attempt counts the update rounds
     // already done (0 for a press of Play).
     std::function<void(const std::string& gameId, int attempt)> play;
