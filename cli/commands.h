@@ -32,5 +32,9 @@ int gamesCommand(const std::vector<std::string>& args);
 // `cvn status` prints who is signed in, the installed games and the remembered
 // download.
 int statusCommand(const std::vector<std::string>& args);
+// `cvn uninstall GAME [--yes]` removes an installed game (its folder, when it is a
+// game folder, and every record of it) after asking on the terminal unless --yes;
+// 1 when the game is not installed or the answer was not yes.
+int uninstallCommand(const std::vector<std::string>& args);
 
 } // namespace cvn::cli

@@ -145,6 +145,10 @@ struct ControllerHooks {
     std::function<void(const NoticeMessage&)> showNotice;
     std::function<void(const BanState&)> showAccountBan;
     std::function<void(const std::string& gameId, const std::optional<std::string>& details)> showDownloadFailed;
+    // Asks the player to move an installed game to folder; onConfirm moves it. Unset:
+    // no move is offered.
+    std::function<void(const std::string& gameId, const std::string& folder, std::function<void()> onConfirm)>
+        confirmMove;
 };
 
 // Delays of the controller's timers (defaults as shipped; tests may shrink them).

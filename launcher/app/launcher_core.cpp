@@ -22,6 +22,8 @@ LauncherCore::LauncherCore(CatalogueWiringOptions catalogueOptions) : m_dataFold
     m_session->install();
     m_catalogue = std::make_unique<CatalogueWiring>(*m_controller, *m_api, *m_session, m_dataFolder, catalogueOptions);
     m_catalogue->install();
+    m_maintenance = std::make_unique<GameMaintenance>(*m_controller);
+    m_maintenance->install();
 }
 
 LauncherCore::~LauncherCore() = default;

@@ -7,6 +7,7 @@
 
 #include "app/autostart_sync.h"
 #include "app/catalogue_wiring.h"
+#include "app/game_maintenance.h"
 #include "app/launcher_controller.h"
 
 #include <filesystem>
@@ -29,6 +30,7 @@ public:
     ApiClient& api() { return *m_api; }
     SessionManager& session() { return *m_session; }
     CatalogueWiring& catalogue() { return *m_catalogue; }
+    GameMaintenance& maintenance() { return *m_maintenance; }
     const std::optional<std::filesystem::path>& dataFolder() const { return m_dataFolder; }
 
 private:
@@ -39,6 +41,7 @@ private:
     std::unique_ptr<SecureTokenStore> m_vault;
     std::unique_ptr<SessionManager> m_session;
     std::unique_ptr<CatalogueWiring> m_catalogue;
+    std::unique_ptr<GameMaintenance> m_maintenance;
 };
 
 } // namespace cvn
