@@ -58,7 +58,16 @@ void GamePageModel::setGameId(const QString& id)
 {
     if (id.toStdString() == m_gameId)
         return;
+    // Another game is another visit: nothing of the last one carries over.
     m_gameId = id.toStdString();
+    m_drawer = NoDrawer;
+    m_banDialogShown = false;
+    m_banTimer.cancel();
+    m_message.clear();
+    m_messageTimer.cancel();
+    m_launching = false;
+    m_launchTimer.cancel();
+    m_claimedLocally.clear();
     rebuild();
 }
 

@@ -18,8 +18,10 @@ Item {
     readonly property int fontSize: compact ? 16 : 17
     readonly property var colours: Shell.pillColours(variant, area.containsMouse, enabled_)
 
-    // Tab reaches an enabled button; Enter, Return and Space press it.
-    activeFocusOnTab: enabled_ && visible
+    // Tab reaches an enabled button (a disabled item takes no focus); Enter, Return and
+    // Space press it.
+    enabled: enabled_
+    activeFocusOnTab: true
     Keys.onReturnPressed: if (enabled_) pill.pressed()
     Keys.onEnterPressed: if (enabled_) pill.pressed()
     Keys.onSpacePressed: if (enabled_) pill.pressed()

@@ -233,6 +233,14 @@ TEST_F(GamePageModelTest, DrawerTabsOpenSwitchAndClose)
     EXPECT_EQ(page.openDrawer(), GamePageModel::NoDrawer);
     EXPECT_FALSE(page.hasLeaderboard());
     EXPECT_TRUE(page.hasMissions());
+
+    // Another game in the same page is a new visit.
+    page.toggleDrawer(GamePageModel::MissionsDrawer);
+    page.claim(1);
+    page.setGameId("skyreach");
+    page.setGameId("emberfall");
+    EXPECT_EQ(page.openDrawer(), GamePageModel::NoDrawer);
+    EXPECT_FALSE(page.missionRows()[1].toMap()["claimed"].toBool());
 }
 
 TEST_F(GamePageModelTest, TheInstallDialogNamesThePickedFolderOnceAndStartsTheJobThere)
