@@ -220,7 +220,18 @@ TEST_F(InterfaceTest, TheInstallAndSettingsDialogsPickFoldersAndCloseWithEscape)
     const std::string picked = (s_root->path() / "fast-disk").string();
     interfaceContext().pickFolder = [picked](std::string) -> QCoro::Task<std::optional<std::string>> { co_return std::optional<std::string>(picked); };
     interfaceContext().router->navigate("/game/emberfall");
-    ASSERT_TRUE(ui().click("action_Install"));
+    ASSERT_TRUE(ui().waitForItem("action_Install"));
+    // Tab walks the page in reading order; Enter presses the focused button.
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&ui().window(), Qt::Key_Tab);
+        QQuickItem* focused = ui().window().activeFocusItem();
+        order << (focused ? focused->objectName() : QString());
+    }
+    EXPECT_EQ(order.mid(0, 3), (QStringList{"backLink", "action_Install", "gameSettingsButton"}));
+    QTest::keyClick(&ui().window(), Qt::Key_Backtab);
+    QTest::keyClick(&ui().window(), Qt::Key_Backtab);
+    QTest::keyClick(&ui().window(), Qt::Key_Return);
     ASSERT_TRUE(ui().waitForItem("installDialog"));
     EXPECT_EQ(ui().text("installHeading"), "Install Emberfall");
     const double sizeGb = controller.findGame("emberfall")->sizeGb; // the published build's size

@@ -85,7 +85,6 @@ Item {
                         readonly property real fit: Math.min(1, heroRoom.height / Math.max(1, implicitHeight))
                         transformOrigin: Item.TopLeft
                         scale: fit
-                        y: Math.max(0, (heroRoom.height - implicitHeight * fit) / 2)
                         onInstallRequested: page.installRequested(page.gameId)
                         onSettingsRequested: page.settingsRequested(page.gameId)
                     }
