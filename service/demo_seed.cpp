@@ -97,14 +97,14 @@ GameDefinition hollowTide()
 {
     GameDefinition game;
     game.id = "hollow-tide";
-    game.title = "Hollow Tide";
+    game.title = "Hollow Tide: Chronicles of the Drowned Coast";
     game.genre = "Survival";
     game.availability = "coming-soon";
     game.version = "0.1.0";
     game.sizeGb = 32;
     game.details = Json::parse(R"json({
       "accent": "#2F8F83",
-      "blurb": "Survive on a drowned coast where the sea takes back a little more every night. Coming spring 2027.",
+      "blurb": "Survive on a drowned coast where the sea takes back a little more every night. Scavenge the wrecks the tide leaves behind, raise stilted shelters above the flood line, trade with the lantern boats that drift in at dusk, and decide who gets a place on the last dry hill when the water comes for the village. Coming spring 2027.",
       "tags": ["Survival", "Open world"],
       "art": "games/hollow-tide/art.jpg",
       "thumb": "games/hollow-tide/thumb.jpg",

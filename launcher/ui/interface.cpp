@@ -1,9 +1,14 @@
 #include "ui/interface.h"
 
+#include "app/folder_chooser.h"
+#include "app/launcher_controller.h"
 #include "core/debug_log.h"
 #include "ui/items/rounded_picture.h"
 #include "ui/items/soft_shadow.h"
 #include "ui/models/alert_model.h"
+#include "ui/models/game_page_model.h"
+#include "ui/models/game_settings_model.h"
+#include "ui/models/install_dialog_model.h"
 #include "ui/models/library_model.h"
 #include "ui/models/router.h"
 #include "ui/models/shell_model.h"
@@ -18,6 +23,26 @@ namespace {
 
 InterfaceContext g_context;
 
+// What the context reads from the controller unless the caller gave its own: the
+// install job, the failure dialog's Retry and the system's folder chooser.
+void fillControllerDefaults(InterfaceContext& context)
+{
+    LauncherController* controller = context.controller;
+    if (!context.activeJob)
+        context.activeJob = [controller]() -> std::optional<DownloadJobView> {
+            if (!controller->currentJob)
+                return std::nullopt;
+            return downloadJobView(*controller->currentJob);
+        };
+    if (!context.retryDownload)
+        context.retryDownload = [controller] {
+            if (controller->services.resumeJobIfPaused)
+                controller->services.resumeJobIfPaused();
+        };
+    if (!context.pickFolder)
+        context.pickFolder = [](std::string initialPath) { return pickFolder(std::move(initialPath)); };
+}
+
 } // namespace
 
 InterfaceContext& interfaceContext()
@@ -30,6 +55,7 @@ void registerInterface(QQmlEngine& engine, InterfaceContext context)
     if (!loadBundledFonts())
         debugOutput("interface: a bundled font could not be loaded");
     g_context = std::move(context);
+    fillControllerDefaults(g_context);
     if (!g_context.router)
         g_context.router = new Router(*g_context.controller, &engine);
 
@@ -41,6 +67,9 @@ void registerInterface(QQmlEngine& engine, InterfaceContext context)
     qmlRegisterType<LibraryModel>(uri, 1, 0, "LibraryModel");
     qmlRegisterType<ToastModel>(uri, 1, 0, "ToastModel");
     qmlRegisterType<AlertModel>(uri, 1, 0, "AlertModel");
+    qmlRegisterType<GamePageModel>(uri, 1, 0, "GamePageModel");
+    qmlRegisterType<InstallDialogModel>(uri, 1, 0, "InstallDialogModel");
+    qmlRegisterType<GameSettingsModel>(uri, 1, 0, "GameSettingsModel");
     qmlRegisterType<RoundedPicture>(uri, 1, 0, "RoundedPicture");
     qmlRegisterType<SoftShadow>(uri, 1, 0, "SoftShadow");
 }

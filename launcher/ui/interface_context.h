@@ -5,10 +5,13 @@
 // interfaceContext().
 
 #include "ui/rules/download_caption.h"
+#include "ui/rules/play_queue_view.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+
+#include <qcoro/qcorotask.h>
 
 namespace cvn {
 
@@ -34,6 +37,15 @@ struct InterfaceContext {
     // Opens the "Banned from this game" dialog; set by the shell's alert layer while
     // it exists.
     std::function<void(const std::string& gameId)> showGameBan;
+    // A game's place in a full server's queue; none while not queued or while the
+    // launch layer has not filled this in. leaveQueue drops the place.
+    std::function<std::optional<PlayQueueView>(const std::string& gameId)> playQueue;
+    std::function<void(const std::string& gameId)> leaveQueue;
+    // The pre-launch file check's progress (0…1) while one runs and reports it.
+    std::function<std::optional<double>()> fileCheckFraction;
+    // The folder chooser; registerInterface() sets the system's own when none is given
+    // (tests answer without a dialog).
+    std::function<QCoro::Task<std::optional<std::string>>(std::string initialPath)> pickFolder;
 };
 
 // The context in force; registerInterface() sets it.

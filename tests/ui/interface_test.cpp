@@ -1,9 +1,12 @@
 #include "launcher_window.h"
 
+#include "app/folder_chooser.h"
 #include "app/launcher_controller.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
 #include "ui/interface_context.h"
+#include "ui/models/alert_model.h"
+#include "ui/models/router.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -85,14 +88,18 @@ TEST_F(InterfaceTest, WrongThenRightCredentialsOpenTheLibrary)
     EXPECT_FALSE(ui().controller().user.signedIn);
 }
 
-TEST_F(InterfaceTest, TheActiveDownloadShowsInThePillTheRailAndItsCard)
+TEST_F(InterfaceTest, TheInstallJobShowsInThePillTheRailItsCardAndItsPage)
 {
     signIn();
     ASSERT_TRUE(ui().waitForItem("gameCard_emberfall"));
     EXPECT_FALSE(ui().item("downloadPill"));
-    DownloadJobView job{"emberfall", 41.6};
-    interfaceContext().activeJob = [&job] { return std::optional<DownloadJobView>(job); };
-    ui().controller().notify();
+    LauncherController& controller = ui().controller();
+    controller.currentJob = DownloadJob{};
+    controller.currentJob->gameId = "emberfall";
+    controller.currentJob->percent = 41.6;
+    controller.currentJob->received = 416;
+    controller.currentJob->total = 1000;
+    controller.notify();
     ASSERT_TRUE(ui().waitForItem("downloadPill"));
     const auto property = [&](const char* name, const char* property) {
         QQuickItem* item = ui().item(name);
@@ -103,18 +110,244 @@ TEST_F(InterfaceTest, TheActiveDownloadShowsInThePillTheRailAndItsCard)
     EXPECT_EQ(property("cardBadge_emberfall", "label"), "42%");
     EXPECT_EQ(property("navGames", "badge"), "true");
 
-    job.paused = true;
-    job.retryScheduled = true;
-    job.lastFailureInUse = true;
-    ui().controller().notify();
+    controller.currentJob->paused = true;
+    controller.currentJob->interrupted = true;
+    controller.currentJob->nextRetryAt = clock().now() + 30s;
+    controller.currentJob->failureKind = DownloadFailure::inUse;
+    controller.notify();
     ui().settle();
     EXPECT_EQ(property("downloadPill", "caption"), "Files in use");
 
-    interfaceContext().activeJob = nullptr;
-    ui().controller().notify();
+    // The pill leads to the job's page, whose panel shows the same job.
+    ASSERT_TRUE(ui().click("downloadPill"));
+    ASSERT_TRUE(ui().waitForItem("downloadPanel"));
+    EXPECT_TRUE(ui().text("panelStatus").startsWith("Game files in use · close the game · retrying in "));
+    EXPECT_EQ(ui().text("panelPercent"), "42%");
+
+    controller.currentJob.reset();
+    controller.notify();
     ui().settle();
     EXPECT_FALSE(ui().item("downloadPill"));
+    EXPECT_FALSE(ui().item("downloadPanel"));
+    ASSERT_TRUE(ui().click("navGames"));
+    ASSERT_TRUE(ui().waitForItem("gameCard_emberfall"));
     EXPECT_NE(property("cardBadge_emberfall", "label"), "42%");
+    ASSERT_TRUE(ui().click("navSignOut"));
+}
+
+TEST_F(InterfaceTest, ALibraryCardOpensItsGamePageAndBackLeadsHome)
+{
+    signIn();
+    ASSERT_TRUE(ui().click("gameCard_emberfall"));
+    ASSERT_TRUE(ui().waitForItem("gamePage"));
+    ASSERT_TRUE(ui().waitForItem("action_Install")) << "a game not installed here offers Install";
+    EXPECT_TRUE(ui().item("gameSettingsButton"));
+    EXPECT_TRUE(ui().item("newsItem_2"));
+    EXPECT_FALSE(ui().item("newsItem_3")) << "three news items at most";
+    EXPECT_EQ(ui().text("noteLine"), "");
+    EXPECT_TRUE(ui().item("leaderboardTab"));
+    EXPECT_TRUE(ui().item("missionsTab"));
+
+    ASSERT_TRUE(ui().click("backLink"));
+    ASSERT_TRUE(ui().waitForItem("libraryScreen"));
+
+    interfaceContext().router->navigate("/game/no-such-game");
+    ASSERT_TRUE(ui().waitForItem("unknownGame"));
+    EXPECT_EQ(ui().text("unknownGame"), "That game is not in your library.");
+    EXPECT_FALSE(ui().item("action_Install"));
+    ASSERT_TRUE(ui().click("navSignOut"));
+}
+
+TEST_F(InterfaceTest, TheLongestTitleAndBlurbStayInsideTheHero)
+{
+    signIn();
+    interfaceContext().router->navigate("/game/hollow-tide");
+    ASSERT_TRUE(ui().waitForItem("action_Notify me"));
+    ui().settle();
+    QQuickItem* page = ui().item("gamePage");
+    ASSERT_TRUE(page);
+    const QRectF pageRect = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+    for (const char* name : {"gameTitle", "gameBlurb", "noteLine", "newsItem_0"}) {
+        QQuickItem* item = ui().item(name);
+        ASSERT_TRUE(item) << name;
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_TRUE(pageRect.contains(shown)) << name;
+        const QVariant contentWidth = item->property("contentWidth"); // texts only
+        if (contentWidth.isValid())
+            EXPECT_LE(contentWidth.toDouble(), item->width() + 0.5) << name << " is wider than its box";
+    }
+    QQuickItem* blurb = ui().item("gameBlurb");
+    QQuickItem* news = ui().item("newsItem_0");
+    EXPECT_LE(blurb->mapToScene(QPointF(0, blurb->height())).y(), news->mapToScene(QPointF(0, 0)).y())
+        << "the hero shrinks rather than running into the news";
+
+    ASSERT_TRUE(ui().click("action_Notify me"));
+    EXPECT_EQ(ui().text("noteLine"), "We'll let you know when it goes live.");
+    ASSERT_TRUE(ui().click("navSignOut"));
+}
+
+TEST_F(InterfaceTest, TheMissionsDrawerClaimsACompletedMission)
+{
+    signIn();
+    LauncherController& controller = ui().controller();
+    ASSERT_TRUE(test::pumpUntil([&] { return controller.missionProgress.count(101) > 0; }));
+    interfaceContext().router->navigate("/game/emberfall");
+    ASSERT_TRUE(ui().click("missionsTab"));
+    ASSERT_TRUE(ui().waitForItem("claim_0"));
+    ui().settle();
+    EXPECT_EQ(ui().text("missionsFooter"), "2 OF 3 COMPLETED TODAY");
+    ASSERT_TRUE(ui().click("claim_0"));
+    ASSERT_TRUE(test::pumpUntil([&] { return controller.missionProgress.at(101).claimed; }));
+    EXPECT_EQ(controller.missionProgress.at(101).progress, 3);
+
+    // The tab of the open drawer closes it; the other tab switches.
+    ASSERT_TRUE(ui().click("leaderboardTab"));
+    ui().settle();
+    EXPECT_EQ(ui().item("ownLeaderboardRow")->property("entry").toMap()["score"], "Unranked");
+    ASSERT_TRUE(ui().click("missionsTab"));
+    ASSERT_TRUE(ui().click("missionsTab"));
+    ui().settle();
+    QQuickItem* drawer = ui().item("missionsDrawer");
+    ASSERT_TRUE(drawer);
+    EXPECT_GE(drawer->x(), drawer->parentItem()->width()) << "closed drawers wait beyond the right edge";
+    ASSERT_TRUE(ui().click("navSignOut"));
+}
+
+TEST_F(InterfaceTest, TheInstallAndSettingsDialogsPickFoldersAndCloseWithEscape)
+{
+    signIn();
+    LauncherController& controller = ui().controller();
+    const std::string picked = (s_root->path() / "fast-disk").string();
+    interfaceContext().pickFolder = [picked](std::string) -> QCoro::Task<std::optional<std::string>> { co_return std::optional<std::string>(picked); };
+    interfaceContext().router->navigate("/game/emberfall");
+    ASSERT_TRUE(ui().waitForItem("action_Install"));
+    // Tab walks the page in reading order; Enter presses the focused button.
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&ui().window(), Qt::Key_Tab);
+        QQuickItem* focused = ui().window().activeFocusItem();
+        order << (focused ? focused->objectName() : QString());
+    }
+    EXPECT_EQ(order.mid(0, 3), (QStringList{"backLink", "action_Install", "gameSettingsButton"}));
+    QTest::keyClick(&ui().window(), Qt::Key_Backtab);
+    QTest::keyClick(&ui().window(), Qt::Key_Backtab);
+    QTest::keyClick(&ui().window(), Qt::Key_Return);
+    ASSERT_TRUE(ui().waitForItem("installDialog"));
+    EXPECT_EQ(ui().text("installHeading"), "Install Emberfall");
+    const double sizeGb = controller.findGame("emberfall")->sizeGb; // the published build's size
+    EXPECT_EQ(ui().text("installSize"), "~" + QString::number(sizeGb, 'f', 1) + " GB");
+    EXPECT_TRUE(ui().text("installTarget").endsWith("Emberfall"));
+    ASSERT_TRUE(ui().click("installChange"));
+    EXPECT_EQ(ui().text("installTarget").toStdString(), picked + "/Emberfall");
+    QTest::keyClick(&ui().window(), Qt::Key_Escape);
+    ui().settle();
+    EXPECT_FALSE(ui().item("installDialog"));
+
+    // Another game's job leaves Change disabled.
+    controller.currentJob = DownloadJob{};
+    controller.currentJob->gameId = "skyreach";
+    controller.notify();
+    ASSERT_TRUE(ui().click("gameSettingsButton"));
+    ASSERT_TRUE(ui().waitForItem("gameSettingsDialog"));
+    ui().settle();
+    EXPECT_FALSE(ui().item("settingsChange")->property("enabled_").toBool());
+    EXPECT_FALSE(ui().item("settingsRepair")) << "repair needs an installed game";
+    controller.currentJob.reset();
+    controller.notify();
+    EXPECT_TRUE(ui().item("settingsChange")->property("enabled_").toBool());
+    QTest::keyClick(&ui().window(), Qt::Key_Escape);
+    ui().settle();
+    EXPECT_FALSE(ui().item("gameSettingsDialog"));
+    interfaceContext().pickFolder = [](std::string start) { return pickFolder(std::move(start)); };
+    ASSERT_TRUE(ui().click("navSignOut"));
+}
+
+// The whole life of an install driven through the screens: the dialog with a chosen
+// folder, pause and resume on the panel, repair, a move with its confirmation, and the
+// uninstall with its phases.
+TEST_F(InterfaceTest, AGameIsInstalledRepairedMovedAndUninstalledThroughItsPage)
+{
+    LauncherController& controller = ui().controller();
+    const ControllerServices& services = controller.services;
+    if (!services.startJob || !services.installInto || !services.togglePause || !services.repairGame
+        || !services.moveInstall || !services.uninstallGame)
+        GTEST_SKIP() << "this build has no install jobs to drive";
+    signIn();
+    const auto playable = [&] { return ui().waitForItem("action_Play", 120s); };
+    const std::string first = (s_root->path() / "disk-a").string();
+    const std::string second = (s_root->path() / "disk-b").string();
+    std::string nextPick = first;
+    interfaceContext().pickFolder = [&nextPick](std::string) -> QCoro::Task<std::optional<std::string>> {
+        co_return std::optional<std::string>(nextPick); // a copy: the task's result is moved from
+    };
+
+    interfaceContext().router->navigate("/game/emberfall");
+    ASSERT_TRUE(ui().click("action_Install"));
+    ASSERT_TRUE(ui().click("installChange"));
+    EXPECT_EQ(ui().text("installTarget").toStdString(), first + "/Emberfall");
+    ASSERT_TRUE(ui().click("installConfirm"));
+    ASSERT_TRUE(controller.currentJob.has_value()) << "Install starts the job at once";
+    ASSERT_TRUE(ui().click("pauseResume"));
+    ASSERT_TRUE(test::pumpUntil([&] { return ui().text("panelStatus") == "Paused"; }));
+    EXPECT_EQ(ui().item("pauseResume")->property("label").toString(), "Resume");
+    ASSERT_TRUE(ui().click("pauseResume"));
+    ASSERT_TRUE(playable()) << "the panel gives way to Play once installed";
+    EXPECT_EQ(controller.installStore.folderOf("emberfall"), first + "/Emberfall");
+
+    ASSERT_TRUE(ui().click("gameSettingsButton"));
+    ASSERT_TRUE(ui().click("settingsRepair"));
+    EXPECT_FALSE(ui().item("gameSettingsDialog")) << "the dialog closes before the repair runs";
+    ASSERT_TRUE(test::pumpUntil([&] { return !controller.currentJob.has_value(); }, 120s));
+    ASSERT_TRUE(playable());
+
+    nextPick = second;
+    ASSERT_TRUE(ui().click("gameSettingsButton"));
+    ASSERT_TRUE(ui().click("settingsChange"));
+    ASSERT_TRUE(ui().waitForItem("confirmFolder"));
+    EXPECT_EQ(ui().text("confirmTitle"), "Use this folder for Emberfall?");
+    ASSERT_TRUE(ui().click("confirmFolder"));
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return !controller.currentJob && controller.installStore.folderOf("emberfall") == second + "/Emberfall";
+    }, 120s));
+    ASSERT_TRUE(playable());
+
+    ASSERT_TRUE(ui().click("gameSettingsButton"));
+    ASSERT_TRUE(ui().click("settingsUninstall"));
+    ASSERT_TRUE(ui().click("confirmUninstall"));
+    ASSERT_TRUE(ui().waitForItem("action_Install", 60s));
+    EXPECT_FALSE(ui().item("gameSettingsDialog"));
+    EXPECT_FALSE(controller.installStore.folderOf("emberfall") == second + "/Emberfall");
+    interfaceContext().pickFolder = [](std::string start) { return pickFolder(std::move(start)); };
+    ASSERT_TRUE(ui().click("navSignOut"));
+}
+
+TEST_F(InterfaceTest, TheFailureDialogNamesThisSystemsInstallFolderAndRetryResumesTheJob)
+{
+    signIn();
+    LauncherController& controller = ui().controller();
+    ASSERT_TRUE(controller.hooks.showDownloadFailed) << "the shell registers the jobs' failure handler";
+    const auto realResume = controller.services.resumeJobIfPaused;
+    int resumes = 0;
+    controller.services.resumeJobIfPaused = [&resumes] { ++resumes; };
+
+    controller.hooks.showDownloadFailed("emberfall", std::string("write failed: Data/pak03.bin"));
+    ASSERT_TRUE(ui().waitForItem("alertDialog"));
+    QQuickItem* layer = ui().item("toastLayer");
+    auto* alerts = layer ? layer->findChild<AlertModel*>() : nullptr;
+    ASSERT_TRUE(alerts);
+    EXPECT_TRUE(alerts->causes().front().contains(QString::fromStdString("(" + defaultSettings().installDir + ")")));
+    ASSERT_TRUE(ui().click("alert_retry"));
+    EXPECT_EQ(resumes, 1);
+    ui().settle();
+    EXPECT_FALSE(ui().item("alertDialog"));
+
+    controller.hooks.showDownloadFailed("emberfall", std::nullopt);
+    ASSERT_TRUE(ui().waitForItem("alertDialog"));
+    QTest::keyClick(&ui().window(), Qt::Key_Escape);
+    ui().settle();
+    EXPECT_FALSE(ui().item("alertDialog")) << "Escape closes the failure dialog";
+    EXPECT_EQ(resumes, 1);
+    controller.services.resumeJobIfPaused = realResume;
     ASSERT_TRUE(ui().click("navSignOut"));
 }
 

@@ -3,11 +3,12 @@
 //   ui_screenshots <output folder>: the start-up screen (logo, checking, up to date),
 //     the sign-in screen (empty, with field errors, with a form error), the library (loading,
 //     unreachable, loaded, with a download running), the account menu, the About box,
-//     every toast kind, the three alert dialogs, a game location with its rail tile and
-//     the not-found page.
+//     every toast kind, the three alert dialogs, a game location with its rail tile,
+//     the not-found page, and the game page in every state (tests/ui/game_page_shots.h).
 //   ui_screenshots --startup offline|update|required-update <output folder>: the
 //     start-up screen when the service cannot be reached, or offers an optional or a
 //     required launcher update. The screen shows once per process, hence one run each.
+#include "game_page_shots.h"
 #include "launcher_window.h"
 
 #include "app/launcher_controller.h"
@@ -84,10 +85,12 @@ void shootEverything(test::LauncherWindow& ui, const std::filesystem::path& out)
     shot("04-library.png", 900ms);
     // A download as the install layer reports it: the top bar's pill, the rail's badge
     // and the card's progress badge.
-    interfaceContext().activeJob = [] { return std::optional<DownloadJobView>(DownloadJobView{"emberfall", 41.6}); };
+    controller.currentJob = DownloadJob{};
+    controller.currentJob->gameId = "emberfall";
+    controller.currentJob->percent = 41.6;
     controller.notify();
     shot("04b-library-downloading.png");
-    interfaceContext().activeJob = nullptr;
+    controller.currentJob.reset();
     controller.notify();
 
     const std::vector<GameRecord> games = controller.games;
@@ -137,6 +140,9 @@ void shootEverything(test::LauncherWindow& ui, const std::filesystem::path& out)
     router.navigate("/nowhere");
     shot("13-not-found.png");
     router.navigate("/library");
+    ui.settle();
+
+    test::shootGamePages(ui, [&](const char* name) { shot(name); }, check);
     ui.settle();
 
     controller.hooks.showAccountBan(BanState{std::nullopt, std::nullopt});

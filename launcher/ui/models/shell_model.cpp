@@ -140,6 +140,13 @@ QVariantMap ShellModel::navColours(bool selected, bool hovered, bool framed) con
     return {{QStringLiteral("face"), toQColor(colours.face)}, {QStringLiteral("icon"), toQColor(colours.icon)}};
 }
 
+void ShellModel::openDownloadingGame()
+{
+    const auto job = m_context.activeJob ? m_context.activeJob() : std::nullopt;
+    if (job)
+        m_context.router->navigate(QStringLiteral("/game/") + QString::fromStdString(job->gameId));
+}
+
 void ShellModel::showGameBan(const QString& gameId)
 {
     if (m_context.showGameBan)

@@ -61,6 +61,9 @@ public:
     // Face and icon colours of a rail entry.
     Q_INVOKABLE QVariantMap navColours(bool selected, bool hovered, bool framed) const;
 
+    // The download pill: the page of the game the job installs.
+    Q_INVOKABLE void openDownloadingGame();
+
     // The game page's "Banned from this game" dialog (dropped while no shell exists).
     Q_INVOKABLE void showGameBan(const QString& gameId);
 

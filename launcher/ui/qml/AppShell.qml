@@ -2,8 +2,8 @@ import QtQuick
 import Cvn.Ui
 
 // The frame of the signed-in screens: the rail and the routed screen, the brand strip
-// on the library, the toast layer, the account menu and About, and the alert dialog
-// over all of them.
+// on the library, the toast layer, the account menu, About, the game page's install
+// and settings dialogs, and the alert dialog over all of them.
 Item {
     id: shell
     objectName: "appShell"
@@ -17,7 +17,8 @@ Item {
             clip: true
             Loader {
                 anchors.fill: parent
-                sourceComponent: Router.screen === Router.Library ? library : pending
+                sourceComponent: Router.screen === Router.Library ? library
+                               : Router.screen === Router.Game ? gamePage : pending
             }
         }
     }
@@ -26,6 +27,15 @@ Item {
     Component {
         id: library
         LibraryScreen { onAccountRequested: chip => { account.anchorItem = chip; account.open() } }
+    }
+    Component {
+        id: gamePage
+        GamePage {
+            gameId: Router.gameId
+            onAccountRequested: chip => { account.anchorItem = chip; account.open() }
+            onInstallRequested: id => { installDialog.gameId = id; installDialog.open() }
+            onSettingsRequested: id => { settingsDialog.gameId = id; settingsDialog.open() }
+        }
     }
     Component {
         id: pending
@@ -37,5 +47,7 @@ Item {
     ToastLayer { id: toastLayer; anchors.fill: parent }
     AccountPopover { id: account }
     AboutBox { id: about }
+    InstallDialog { id: installDialog }
+    GameSettingsDialog { id: settingsDialog }
     AlertDialog { model: toastLayer.alerts }
 }

@@ -2,15 +2,16 @@ import QtQuick
 import Cvn.Ui
 
 // A modal card over a dimming barrier that a click outside closes; a header with the
-// title and a close button, the content below and the actions right-aligned.
-Item {
+// title and a close button, the content below and the actions right-aligned. Escape
+// closes it like the close button.
+FocusScope {
     id: modal
     property string title
     property bool wide: false
     default property alias content: body.data
     property alias actions: actionRow.data
     property bool opened: false
-    function open() { opened = true }
+    function open() { opened = true; forceActiveFocus() }
     function close() { opened = false }
 
     anchors.fill: parent
@@ -18,9 +19,10 @@ Item {
     visible: opacity > 0
     opacity: opened ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 160 } }
+    Keys.onEscapePressed: close()
 
     Rectangle { anchors.fill: parent; color: Theme.barrier }
-    MouseArea { anchors.fill: parent; onClicked: modal.close() }
+    MouseArea { anchors.fill: parent; enabled: modal.opened; onClicked: modal.close() }
 
     Rectangle {
         id: card

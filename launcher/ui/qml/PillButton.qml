@@ -18,6 +18,14 @@ Item {
     readonly property int fontSize: compact ? 16 : 17
     readonly property var colours: Shell.pillColours(variant, area.containsMouse, enabled_)
 
+    // Tab reaches an enabled button (a disabled item takes no focus); Enter, Return and
+    // Space press it.
+    enabled: enabled_
+    activeFocusOnTab: true
+    Keys.onReturnPressed: if (enabled_) pill.pressed()
+    Keys.onEnterPressed: if (enabled_) pill.pressed()
+    Keys.onSpacePressed: if (enabled_) pill.pressed()
+
     implicitHeight: pillHeight
     implicitWidth: iconOnly ? pillHeight : row.implicitWidth + 2 * (compact ? 22 : 32)
     // `expand`: a label button fills the width its parent gives instead of hugging its label.
@@ -32,6 +40,15 @@ Item {
         border.color: pill.colours.border
         Behavior on color { ColorAnimation { duration: 140 } }
         Behavior on border.color { ColorAnimation { duration: 140 } }
+    }
+    Rectangle {
+        visible: pill.activeFocus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: height / 2
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.alpha(Theme.textPrimary, 140)
     }
     Row {
         id: row

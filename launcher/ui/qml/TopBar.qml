@@ -41,6 +41,7 @@ Item {
         value: Shell.downloadValue
         hasProgress: true
         fraction: Shell.downloadFraction
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Shell.openDownloadingGame() }
     }
     Row {
         id: rightGroup

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace cvn {
 namespace {
@@ -42,6 +43,18 @@ std::string compactCount(std::int64_t count)
     if (count < 1000)
         return std::to_string(count);
     return oneDecimal(static_cast<double>(count) / 1000.0) + "K";
+}
+
+} // namespace cvn
+
+namespace cvn {
+
+std::string fixedOneDecimal(double value)
+{
+    const long long tenths = std::llround(value * 10.0);
+    const long long whole = std::llabs(tenths) / 10;
+    const std::string sign = tenths < 0 ? "-" : "";
+    return sign + std::to_string(whole) + "." + std::to_string(std::llabs(tenths) % 10);
 }
 
 } // namespace cvn

@@ -14,4 +14,8 @@ std::string groupedCount(std::int64_t count);
 // one decimal place, dropped when it is zero.
 std::string compactCount(std::int64_t count);
 
+// value with exactly one decimal, rounded half away from zero, always with a point
+// whatever the process locale: 5.25 -> "5.3", 2 -> "2.0", -0.04 -> "0.0".
+std::string fixedOneDecimal(double value);
+
 } // namespace cvn

@@ -5,6 +5,18 @@
 
 namespace cvn {
 
+DownloadJobView downloadJobView(const DownloadJob& job)
+{
+    DownloadJobView view;
+    view.gameId = job.gameId;
+    view.progress = job.percent;
+    view.paused = job.paused;
+    view.stopped = job.paused && job.interrupted && job.fatal;
+    view.retryScheduled = job.paused && job.nextRetryAt.has_value();
+    view.lastFailureInUse = job.failureKind == DownloadFailure::inUse;
+    return view;
+}
+
 std::string downloadCaption(const DownloadJobView& job)
 {
     if (!job.paused)

@@ -1,6 +1,8 @@
 #pragma once
 // What the interface shows of the active download job.
 
+#include "install/download_job.h"
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,9 @@ struct DownloadJobView {
     bool retryScheduled = false;   // an automatic retry is pending
     bool lastFailureInUse = false; // the last failure was a file held by another program
 };
+
+// The screens' view of the controller's install job.
+DownloadJobView downloadJobView(const DownloadJob& job);
 
 // The caption of the top bar's download pill: "Downloading", "Download stopped",
 // "Download paused", "Files in use" or "Reconnecting".

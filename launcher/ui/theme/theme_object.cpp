@@ -32,6 +32,13 @@ const QHash<QString, char16_t>& glyphTable()
         {QStringLiteral("discord"), 0xe61a},
         {QStringLiteral("globe"), 0xe288},
         {QStringLiteral("offline"), 0xe1b6},       // cloud with a slash
+        {QStringLiteral("play"), 0xe3d0},
+        {QStringLiteral("pause"), 0xe39e},
+        {QStringLiteral("trash"), 0xe4a6},
+        {QStringLiteral("folder"), 0xe24a},
+        {QStringLiteral("arrow-left"), 0xe058},
+        {QStringLiteral("trophy"), 0xe67e},
+        {QStringLiteral("target"), 0xe47c},
     };
     return table;
 }

@@ -1,0 +1,124 @@
+#include "ui/rules/download_panel.h"
+
+#include "ui/rules/count_format.h"
+#include "ui/rules/download_caption.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cvn {
+namespace {
+
+std::string oneDecimal(double value, const char* unit)
+{
+    return fixedOneDecimal(value) + " " + unit;
+}
+
+std::string twoDigits(std::int64_t value)
+{
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+// The job is transferring (not paused) and parts of it failed since it started or
+// was last resumed, so they are being fetched again.
+bool retrying(const DownloadJob& job)
+{
+    return !job.paused && job.hadWarning;
+}
+
+std::string pausedStatus(const DownloadJob& job, WallTime now)
+{
+    if (!job.interrupted)
+        return "Paused";
+    if (job.fatal)
+        return job.failureMessage.value_or("Stopped · fix the problem, then Resume");
+    const std::optional<std::int64_t> wait = secondsUntilRetry(job.nextRetryAt, now);
+    if (!wait)
+        return "Interrupted · Resume to continue";
+    const std::string countdown = "retrying in " + std::to_string(*wait) + " s";
+    if (job.failureKind == DownloadFailure::inUse)
+        return "Game files in use · close the game · " + countdown;
+    return "Connection problem · " + countdown;
+}
+
+std::string runningStatus(const DownloadJob& job)
+{
+    if (job.total >= 1 && job.received >= job.total)
+        return "Verifying files…";
+    if (job.speed > 0) {
+        std::string text = retrying(job) ? "Downloading (retrying)" : "Downloading";
+        text += " · " + sizeText(job.speed) + "/s";
+        if (const auto left = secondsLeft(job.received, job.total, job.speed))
+            text += " · " + remainingTimeText(*left) + " left";
+        return text;
+    }
+    return job.received > 0 ? "Waiting for the server…" : "Connecting…";
+}
+
+} // namespace
+
+std::string sizeText(std::int64_t bytes)
+{
+    if (bytes > 1'073'741'823)
+        return oneDecimal(double(bytes) / 1073741824.0, "GB");
+    if (bytes > 1'048'575)
+        return oneDecimal(double(bytes) / 1048576.0, "MB");
+    if (bytes < 1024)
+        return std::to_string(bytes) + " B";
+    return oneDecimal(double(bytes) / 1024.0, "KB");
+}
+
+std::string remainingTimeText(std::int64_t seconds)
+{
+    if (seconds < 60)
+        return "< 1 min";
+    const std::int64_t minutes = (seconds + 30) / 60; // nearest minute, a half rounds up
+    if (minutes < 60)
+        return std::to_string(minutes) + " min";
+    const std::int64_t hours = minutes / 60;
+    const std::int64_t rest = minutes % 60;
+    if (hours > 9 || rest == 0)
+        return std::to_string(hours) + " h";
+    return std::to_string(hours) + " h " + twoDigits(rest) + " min";
+}
+
+std::optional<std::int64_t> secondsLeft(std::int64_t done, std::int64_t total, std::int64_t speed)
+{
+    if (speed <= 0 || done <= 0 || done >= total)
+        return std::nullopt;
+    return std::llround(double(total - done) / double(speed));
+}
+
+std::optional<std::int64_t> secondsUntilRetry(std::optional<WallTime> retryAt, WallTime now)
+{
+    if (!retryAt)
+        return std::nullopt;
+    return std::max<std::int64_t>(0, wholeSecondsBetween(now, *retryAt));
+}
+
+std::string fileCheckText(double fraction)
+{
+    const auto percent = static_cast<long long>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));
+    return "Checking game files… " + std::to_string(percent) + "%";
+}
+
+DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double> checkFraction, WallTime now)
+{
+    DownloadPanelView view;
+    view.paused = job.paused;
+    view.warning = retrying(job);
+    const bool checking = !job.paused && checkFraction.has_value();
+    if (checking) {
+        view.status = fileCheckText(*checkFraction);
+        view.bar = std::clamp(*checkFraction, 0.0, 1.0);
+        return view;
+    }
+    view.status = job.paused ? pausedStatus(job, now) : runningStatus(job);
+    view.percent = progressPercentText(job.percent);
+    view.bar = progressFraction(job.percent);
+    if (!job.paused && job.verifyingFile)
+        view.detail = "Verifying · " + *job.verifyingFile;
+    return view;
+}
+
+} // namespace cvn
