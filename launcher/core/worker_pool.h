@@ -14,6 +14,7 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -101,6 +102,39 @@ template <typename Function>
 WorkerAwaiter<Function> runOnWorker(Function function)
 {
     return WorkerAwaiter<Function>(std::move(function));
+}
+
+// Like runOnWorker, on a thread started for this one wait: for waits that last as
+// long as something outside runs (a game), which would hold a pool thread for hours.
+template <typename Function>
+class OwnThreadAwaiter {
+public:
+    using Result = std::invoke_result_t<Function>;
+
+    explicit OwnThreadAwaiter(Function function) : m_function(std::move(function)) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        auto* receiver = new QObject; // belongs to the awaiting thread
+        std::thread([this, waiting, receiver] {
+            m_outcome.capture(m_function);
+            detail::resumeThrough(receiver, waiting);
+        }).detach();
+    }
+
+    Result await_resume() { return m_outcome.take(); }
+
+private:
+    Function m_function;
+    detail::Outcome<Result> m_outcome;
+};
+
+template <typename Function>
+OwnThreadAwaiter<Function> runOnOwnThread(Function function)
+{
+    return OwnThreadAwaiter<Function>(std::move(function));
 }
 
 } // namespace cvn
