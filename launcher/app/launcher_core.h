@@ -17,6 +17,7 @@ namespace cvn {
 
 class ApiClient;
 class SecureTokenStore;
+class PlayWiring;
 class SessionManager;
 
 class LauncherCore {
@@ -29,6 +30,7 @@ public:
     ApiClient& api() { return *m_api; }
     SessionManager& session() { return *m_session; }
     CatalogueWiring& catalogue() { return *m_catalogue; }
+    PlayWiring& play() { return *m_play; }
     const std::optional<std::filesystem::path>& dataFolder() const { return m_dataFolder; }
 
 private:
@@ -39,6 +41,7 @@ private:
     std::unique_ptr<SecureTokenStore> m_vault;
     std::unique_ptr<SessionManager> m_session;
     std::unique_ptr<CatalogueWiring> m_catalogue;
+    std::unique_ptr<PlayWiring> m_play;
 };
 
 } // namespace cvn
