@@ -23,7 +23,8 @@ void printUsage(std::FILE* out)
                  "       cvn logout\n"
                  "       cvn whoami\n"
                  "       cvn games [--json]\n"
-                 "       cvn status\n");
+                 "       cvn status\n"
+                 "       cvn play GAME\n");
 }
 
 } // namespace
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
         return cvn::cli::gamesCommand(rest);
     if (args[0] == "status")
         return cvn::cli::statusCommand(rest);
+    if (args[0] == "play")
+        return cvn::cli::playCommand(rest);
     std::fprintf(stderr, "cvn: unknown command \"%s\"\n", args[0].c_str());
     printUsage(stderr);
     return cvn::cli::kUsageError;
