@@ -14,15 +14,22 @@
 namespace cvn::cli {
 namespace {
 
+volatile std::sig_atomic_t g_queued = 0;
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void noteInterrupt(int)
+// Ctrl+C while the game waits in the queue is noted (the command then leaves the
+// queue); at any other moment it ends the program as usual.
+extern "C" void noteInterrupt(int signal)
 {
+    if (!g_queued) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
     g_interrupted = 1;
 }
 
-// Ctrl+C while the command waits in a queue leaves the queue instead of ending the
-// program at once; the usual behaviour returns once the wait is over.
+// The handler above, for the command's run.
 class InterruptWatch {
 public:
     InterruptWatch() { m_previous = std::signal(SIGINT, noteInterrupt); }
@@ -62,6 +69,7 @@ struct PlayObserver {
         if (c.runningGameId == gameId)
             gameStarted = true;
         const auto queued = c.queueStates.find(gameId);
+        g_queued = queued != c.queueStates.end() && !queued->second.admitted;
         const std::string line = queued == c.queueStates.end() ? std::string() : queueLine(queued->second);
         if (!line.empty() && line != lastQueueLine)
             std::printf("%s\n", line.c_str());
@@ -86,12 +94,10 @@ QCoro::Task<void> playAndFollow(LauncherCore& core, std::string gameId)
     PlayWiring& play = core.play();
     auto playing = play.play(gameId, 0);
     co_await playing;
-    if (!c.queueStates.contains(gameId))
-        co_return;
-    const InterruptWatch watch;
     while (c.queueStates.contains(gameId) || play.playsRunning() > 0) {
         if (g_interrupted && c.queueStates.contains(gameId)) {
             std::printf("Leaving the queue\n");
+            std::fflush(stdout);
             auto leaving = play.leaveQueue(gameId);
             co_await leaving;
             co_return;
@@ -131,6 +137,7 @@ int playCommand(const std::vector<std::string>& args)
     PlayObserver observer{gameId};
     c.addListener([&observer, &c] { observer.onChange(c); });
 
+    const InterruptWatch watch;
     QCoro::waitFor(playAndFollow(core, gameId));
     if (observer.gameStarted) {
         std::printf("%s has exited\n", title.c_str());
