@@ -1,5 +1,6 @@
 #include "platform/game_process.h"
 
+#include "platform/windows/attribute_list.h"
 #include "platform/windows/windows_text.h"
 #include "platform/windows_command_line.h"
 
@@ -69,32 +70,6 @@ std::wstring environmentBlockFor(const GameLaunch& launch)
     return block;
 }
 
-class AttributeList {
-public:
-    bool initialise()
-    {
-        SIZE_T size = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        m_storage.resize(size);
-        m_list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_storage.data());
-        if (!::InitializeProcThreadAttributeList(m_list, 1, 0, &size)) {
-            m_list = nullptr;
-            return false;
-        }
-        return true;
-    }
-    ~AttributeList()
-    {
-        if (m_list)
-            ::DeleteProcThreadAttributeList(m_list);
-    }
-    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return m_list; }
-
-private:
-    std::vector<std::byte> m_storage;
-    LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
-};
-
 } // namespace
 
 GameStart startGame(const GameLaunch& launch)
@@ -119,7 +94,7 @@ GameStart startGame(const GameLaunch& launch)
     // of the launcher makes inheritable handles of its own.
     HANDLE inherited[] = {outputWrite, nul};
     AttributeList attributes;
-    if (nul == INVALID_HANDLE_VALUE || !attributes.initialise()
+    if (nul == INVALID_HANDLE_VALUE || !attributes.initialise(1)
         || !::UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                         sizeof inherited, nullptr, nullptr)) {
         result.error = systemErrorText(::GetLastError());

@@ -34,6 +34,14 @@ protected:
         co_return true;
     }
 
+    // The next tick's poll gets its answer only when the test releases it.
+    void holdNextPoll(const std::string& answer)
+    {
+        server.stallMidBody("POST", "/v1/me/games/nh/queue", sealed(answer), 5);
+        clock.advance(Millis(5000));
+        ASSERT_TRUE(pumpUntil([&] { return requests("/queue") == 1; }));
+    }
+
     // Enters the queue at position 10 of 12.
     void enterQueue()
     {
@@ -87,10 +95,7 @@ TEST_F(PlayQueueTest, WaitingPlaceMovesTheBar)
 TEST_F(PlayQueueTest, OnlyOnePollIsInFlight)
 {
     enterQueue();
-    server.stallMidBody("POST", "/v1/me/games/nh/queue",
-                        sealed(R"({"state":"waiting","position":9,"total":10,"waitMin":30})"), 5);
-    clock.advance(Millis(5000));
-    ASSERT_TRUE(pumpUntil([&] { return requests("/queue") == 1; }));
+    holdNextPoll(R"({"state":"waiting","position":9,"total":10,"waitMin":30})");
     clock.advance(Millis(5000)); // the second tick finds the first poll waiting
     pumpEvents();
     EXPECT_EQ(requests("/queue"), 1u);
@@ -99,18 +104,19 @@ TEST_F(PlayQueueTest, OnlyOnePollIsInFlight)
     EXPECT_EQ(state()->position, 9);
 }
 
-TEST_F(PlayQueueTest, AnswerForAStateThatWasLeftIsDropped)
+TEST_F(PlayQueueTest, AnswerForAStateThatWasReplacedIsDropped)
 {
     enterQueue();
-    server.stallMidBody("POST", "/v1/me/games/nh/queue",
-                        sealed(R"({"state":"admitted","position":null,"total":10,"waitMin":null})"), 5);
-    clock.advance(Millis(5000));
-    ASSERT_TRUE(pumpUntil([&] { return requests("/queue") == 1; }));
+    holdNextPoll(R"({"state":"admitted","position":null,"total":10,"waitMin":null})");
     runTask(leftQueue());
+    scriptSessions({queuePlace(4, 5, 10)});
+    play(); // queued again: a new state
     server.release();
     ASSERT_TRUE(pumpUntil([&] { return controller->queuePollsInFlight.empty(); }));
-    EXPECT_FALSE(state());
-    EXPECT_EQ(requests("/session"), 1u); // the late "admitted" pressed nothing
+    ASSERT_TRUE(state());
+    EXPECT_FALSE(state()->admitted);
+    EXPECT_EQ(state()->firstPosition, 4);
+    EXPECT_EQ(requests("/session"), 2u); // the late "admitted" pressed nothing
     EXPECT_EQ(requests("/queue/leave"), 1u);
 }
 
