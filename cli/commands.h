@@ -36,5 +36,10 @@ int statusCommand(const std::vector<std::string>& args);
 // game folder, and every record of it) after asking on the terminal unless --yes;
 // 1 when the game is not installed or the answer was not yes.
 int uninstallCommand(const std::vector<std::string>& args);
+// `cvn play GAME` runs the launcher's pre-launch check, starts the game with its play
+// session and waits for it to exit (exit 0). A full game waits in the queue, printing
+// its place, and starts when admitted; Ctrl+C while queued leaves the queue. 1 when
+// the game did not start (the reason is printed), 3 when not signed in.
+int playCommand(const std::vector<std::string>& args);
 
 } // namespace cvn::cli

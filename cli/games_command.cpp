@@ -1,8 +1,8 @@
 #include "cli/commands.h"
 
 #include "app/launcher_core.h"
-#include "cli/load_games.h"
 #include "catalogue/game_status.h"
+#include "cli/load_games.h"
 #include "core/json.h"
 
 #include <qcoro/qcorotask.h>

@@ -24,7 +24,8 @@ void printUsage(std::FILE* out)
                  "       cvn whoami\n"
                  "       cvn games [--json]\n"
                  "       cvn status\n"
-                 "       cvn uninstall GAME [--yes]\n");
+                 "       cvn uninstall GAME [--yes]\n"
+                 "       cvn play GAME\n");
 }
 
 } // namespace
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
         return cvn::cli::statusCommand(rest);
     if (args[0] == "uninstall")
         return cvn::cli::uninstallCommand(rest);
+    if (args[0] == "play")
+        return cvn::cli::playCommand(rest);
     std::fprintf(stderr, "cvn: unknown command \"%s\"\n", args[0].c_str());
     printUsage(stderr);
     return cvn::cli::kUsageError;

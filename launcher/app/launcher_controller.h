@@ -22,6 +22,7 @@
 #include "install/download_job.h"
 #include "install/install_store.h"
 #include "install/resume_store.h"
+#include "launch/play_queue.h"
 
 #include <QObject>
 
@@ -214,6 +215,7 @@ public:
 
     // --- Launch and queue -----------------------------------------------------------
     std::optional<std::string> runningGameId;
+    std::map<std::string, QueueState> queueStates; // games waiting in a full game's queue
     std::map<std::string, TimerHandle> queueTimers;
     std::set<std::string> queuePollsInFlight;
     std::optional<PendingLaunch> pendingLaunch;

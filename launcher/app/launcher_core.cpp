@@ -1,6 +1,8 @@
 #include "app/launcher_core.h"
 
+#include "app/play_wiring.h"
 #include "app/session_manager.h"
+#include "install/manifest_verification.h"
 #include "net/api_client.h"
 #include "net/secure_token_store.h"
 #include "platform/data_folder.h"
@@ -24,6 +26,11 @@ LauncherCore::LauncherCore(CatalogueWiringOptions catalogueOptions) : m_dataFold
     m_catalogue->install();
     m_maintenance = std::make_unique<GameMaintenance>(*m_controller);
     m_maintenance->install();
+    m_play = std::make_unique<PlayWiring>(
+        *m_controller, PlayWiringParts{*m_api, [this](SignedCall call) { return m_session->callWithSession(std::move(call)); },
+                                       m_catalogue->downloadErrorLog(), m_catalogue->clientRecordSaver(),
+                                       manifestPublicKey()});
+    m_play->install();
 }
 
 LauncherCore::~LauncherCore() = default;

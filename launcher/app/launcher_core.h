@@ -18,6 +18,7 @@ namespace cvn {
 
 class ApiClient;
 class SecureTokenStore;
+class PlayWiring;
 class SessionManager;
 
 class LauncherCore {
@@ -31,6 +32,7 @@ public:
     SessionManager& session() { return *m_session; }
     CatalogueWiring& catalogue() { return *m_catalogue; }
     GameMaintenance& maintenance() { return *m_maintenance; }
+    PlayWiring& play() { return *m_play; }
     const std::optional<std::filesystem::path>& dataFolder() const { return m_dataFolder; }
 
 private:
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<SessionManager> m_session;
     std::unique_ptr<CatalogueWiring> m_catalogue;
     std::unique_ptr<GameMaintenance> m_maintenance;
+    std::unique_ptr<PlayWiring> m_play;
 };
 
 } // namespace cvn

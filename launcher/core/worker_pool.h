@@ -14,6 +14,7 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -72,7 +73,25 @@ private:
 };
 } // namespace detail
 
-template <typename Function>
+namespace detail {
+// Where an awaiter runs its function: on the shared pool, or on a thread of its own.
+struct OnPool {
+    template <typename Job>
+    static void start(Job job)
+    {
+        workerPool().start(std::move(job));
+    }
+};
+struct OnOwnThread {
+    template <typename Job>
+    static void start(Job job)
+    {
+        std::thread(std::move(job)).detach();
+    }
+};
+} // namespace detail
+
+template <typename Function, typename Where = detail::OnPool>
 class WorkerAwaiter {
 public:
     using Result = std::invoke_result_t<Function>;
@@ -84,7 +103,7 @@ public:
     void await_suspend(std::coroutine_handle<> waiting)
     {
         auto* receiver = new QObject; // belongs to the awaiting thread
-        workerPool().start([this, waiting, receiver] {
+        Where::start([this, waiting, receiver] {
             m_outcome.capture(m_function);
             detail::resumeThrough(receiver, waiting);
         });
@@ -101,6 +120,14 @@ template <typename Function>
 WorkerAwaiter<Function> runOnWorker(Function function)
 {
     return WorkerAwaiter<Function>(std::move(function));
+}
+
+// Like runOnWorker, on a thread started for this one wait: for waits that last as
+// long as something outside runs (a game), which would hold a pool thread for hours.
+template <typename Function>
+WorkerAwaiter<Function, detail::OnOwnThread> runOnOwnThread(Function function)
+{
+    return WorkerAwaiter<Function, detail::OnOwnThread>(std::move(function));
 }
 
 } // namespace cvn

@@ -3,34 +3,12 @@
 #include "core/json.h"
 #include "install/manifest_verification.h"
 #include "net/api_client.h"
+#include "net/api_path.h"
 #include "net/base64.h"
 
 #include <stdexcept>
 
 namespace cvn {
-namespace {
-
-// The game id comes from the catalogue; encoded, it can only ever name one path segment.
-std::string pathSegment(std::string_view text)
-{
-    constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '_' || c == '.' || c == '~';
-        if (unreserved && text != "." && text != "..") {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0f];
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 FetchedManifest readManifestAnswer(const std::string& body, const std::string& publicKey)
 {
@@ -53,7 +31,7 @@ QCoro::Task<std::optional<FetchedManifest>> fetchManifest(ManifestFetchContext& 
                                                           bool forLaunch, bool silent)
 {
     ApiClient& api = context.api;
-    const std::string path = "/v1/me/games/" + pathSegment(gameId) + "/manifest";
+    const std::string path = gameApiPath(gameId, "/manifest");
     SignedCall call = [&api, path](const std::string& accessToken, const std::string& signingKey,
                                    const std::string& encryptionKey) {
         return api.callSigned("GET", path, accessToken, signingKey, encryptionKey);

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/windows/attribute_list.h"
 #include "platform/windows/environment.h"
 #include "platform/windows/windows_text.h"
 #include "platform/windows_command_line.h"
@@ -33,32 +34,6 @@ public:
 
 private:
     HANDLE m_handle = nullptr;
-};
-
-class AttributeList {
-public:
-    bool initialise(DWORD count)
-    {
-        SIZE_T size = 0;
-        ::InitializeProcThreadAttributeList(nullptr, count, 0, &size);
-        m_storage.resize(size);
-        m_list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_storage.data());
-        if (!::InitializeProcThreadAttributeList(m_list, count, 0, &size)) {
-            m_list = nullptr;
-            return false;
-        }
-        return true;
-    }
-    ~AttributeList()
-    {
-        if (m_list)
-            ::DeleteProcThreadAttributeList(m_list);
-    }
-    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return m_list; }
-
-private:
-    std::vector<std::byte> m_storage; // heap memory: aligned for any object
-    LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
 };
 
 bool isFile(const std::wstring& path)
