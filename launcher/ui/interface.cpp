@@ -2,6 +2,7 @@
 
 #include "app/folder_chooser.h"
 #include "app/launcher_controller.h"
+#include "app/play_wiring.h"
 #include "core/debug_log.h"
 #include "ui/items/rounded_picture.h"
 #include "ui/items/soft_shadow.h"
@@ -24,7 +25,8 @@ namespace {
 InterfaceContext g_context;
 
 // What the context reads from the controller unless the caller gave its own: the
-// install job, the failure dialog's Retry and the system's folder chooser.
+// install job, the failure dialog's Retry, the queue and the pre-launch check from play,
+// and the system's folder chooser.
 void fillControllerDefaults(InterfaceContext& context)
 {
     LauncherController* controller = context.controller;
@@ -39,6 +41,24 @@ void fillControllerDefaults(InterfaceContext& context)
             if (controller->services.resumeJobIfPaused)
                 controller->services.resumeJobIfPaused();
         };
+    if (!context.playQueue)
+        context.playQueue = [controller](const std::string& gameId) -> std::optional<PlayQueueView> {
+            const auto place = controller->queueStates.find(gameId);
+            if (place == controller->queueStates.end())
+                return std::nullopt;
+            return playQueueView(place->second);
+        };
+    if (PlayWiring* play = context.play) {
+        if (!context.leaveQueue)
+            context.leaveQueue = [play](const std::string& gameId) { (void)play->leaveQueue(gameId); };
+        if (!context.fileCheckFraction)
+            context.fileCheckFraction = [play]() -> std::optional<double> {
+                const CheckProgress& progress = play->checkProgress();
+                if (!progress.token)
+                    return std::nullopt;
+                return progress.fraction;
+            };
+    }
     if (!context.pickFolder)
         context.pickFolder = [](std::string initialPath) { return pickFolder(std::move(initialPath)); };
 }

@@ -16,6 +16,7 @@
 namespace cvn {
 
 class LauncherController;
+class PlayWiring;
 class Router;
 class SelfUpdater;
 class SessionManager;
@@ -27,6 +28,8 @@ struct InterfaceContext {
     // start-up screen (tests start the boot load themselves).
     SelfUpdater* updater = nullptr;
     Router* router = nullptr;
+    // Play: the queue places and "Leave queue", the pre-launch check's progress.
+    PlayWiring* play = nullptr;
     std::function<void()> minimizeWindow;
     std::function<void()> closeWindow;   // closing the window ends the launcher
     // The active download job as the screens show it; none while no job runs or
@@ -37,8 +40,8 @@ struct InterfaceContext {
     // Opens the "Banned from this game" dialog; set by the shell's alert layer while
     // it exists.
     std::function<void(const std::string& gameId)> showGameBan;
-    // A game's place in a full server's queue; none while not queued or while the
-    // launch layer has not filled this in. leaveQueue drops the place.
+    // A game's place in a full server's queue; none while not queued. leaveQueue
+    // drops the place. Read from play unless the caller gave its own.
     std::function<std::optional<PlayQueueView>(const std::string& gameId)> playQueue;
     std::function<void(const std::string& gameId)> leaveQueue;
     // The pre-launch file check's progress (0…1) while one runs and reports it.

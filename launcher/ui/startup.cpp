@@ -68,6 +68,7 @@ QCoro::Task<void> startUp(RunningLauncher& launcher)
     InterfaceContext ui;
     ui.controller = &controller;
     ui.session = &launcher.core->session();
+    ui.play = &launcher.core->play();
     ui.updater = launcher.updater.get(); // the start-up screen checks for updates, then runs the boot load
     ui.minimizeWindow = [&window] { window.minimize(); };
     ui.closeWindow = [&window] { window.close(); }; // the close event ends the launcher

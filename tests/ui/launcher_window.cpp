@@ -52,6 +52,7 @@ LauncherWindow::LauncherWindow(const ServiceProcess& service, const std::filesys
     InterfaceContext context;
     context.controller = &m_core->controller();
     context.session = &m_core->session();
+    context.play = &m_core->play();
     context.updater = m_updater.get();
     context.closeWindow = [this] { m_window->close(); };
     registerInterface(*m_engine, std::move(context));

@@ -335,7 +335,7 @@ void GamePageModel::update()
 {
     auto& services = m_context.controller->services;
     if (services.startJob)
-        services.startJob(m_gameId, std::nullopt, false, std::nullopt);
+        services.startJob(m_gameId, std::nullopt, true, std::nullopt);
 }
 
 void GamePageModel::notifyMe()

@@ -64,7 +64,7 @@ void InstallDialogModel::install()
     ControllerServices& services = m_context.controller->services;
     if (usualFolder) {
         if (services.startJob)
-            services.startJob(gameId, std::nullopt, false, std::nullopt);
+            services.startJob(gameId, std::nullopt, true, std::nullopt);
     } else if (services.installInto) {
         services.installInto(gameId, target);
     }

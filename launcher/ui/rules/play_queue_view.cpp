@@ -1,6 +1,8 @@
 #include "ui/rules/play_queue_view.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace cvn {
 
@@ -18,14 +20,24 @@ std::string queuePositionText(const PlayQueueView& queue)
     return queue.position ? "#" + std::to_string(*queue.position) : std::string();
 }
 
+PlayQueueView playQueueView(const QueueState& state)
+{
+    const auto narrow = [](std::optional<std::int64_t> value) -> std::optional<int> {
+        if (!value)
+            return std::nullopt;
+        return static_cast<int>(std::clamp<std::int64_t>(*value, 0, std::numeric_limits<int>::max()));
+    };
+    return {narrow(state.position), narrow(state.minutesLeft), narrow(state.firstPosition), state.admitted};
+}
+
 double queueProgress(const PlayQueueView& queue)
 {
-    if (queue.admitted)
-        return 1.0;
-    if (!queue.position || !queue.startingPosition || *queue.startingPosition < 1)
-        return 0.0;
-    const double done = 1.0 - double(*queue.position - 1) / double(*queue.startingPosition);
-    return std::clamp(done, 0.0, 1.0);
+    QueueState state;
+    state.position = queue.position;
+    state.minutesLeft = queue.minutesLeft;
+    state.firstPosition = queue.startingPosition;
+    state.admitted = queue.admitted;
+    return queueProgress(state);
 }
 
 } // namespace cvn

@@ -1,6 +1,8 @@
 #pragma once
 // The game page's queue panel: the player's place in a full server's queue.
 
+#include "launch/play_queue.h"
+
 #include <optional>
 #include <string>
 
@@ -14,6 +16,9 @@ struct PlayQueueView {
     bool admitted = false;              // a slot is free: the game is starting
 };
 
+// The page's view of the launcher's queue state for a game.
+PlayQueueView playQueueView(const QueueState& state);
+
 // "In queue · about N min left", "In queue · Waiting for a free slot" or
 // "Your turn · starting the game…".
 std::string queueStatusText(const PlayQueueView& queue);
@@ -21,8 +26,7 @@ std::string queueStatusText(const PlayQueueView& queue);
 // "#3" when the position is known, else empty.
 std::string queuePositionText(const PlayQueueView& queue);
 
-// The bar: full once admitted; while waiting 1 − (position − 1) / starting position
-// held to 0…1, or 0 while either is unknown or the starting position is below 1.
+// The bar, as the queue itself measures it.
 double queueProgress(const PlayQueueView& queue);
 
 } // namespace cvn

@@ -44,8 +44,9 @@ protected:
         controller.hooks.showToast = [this](const Toast& t) { toasts.push_back(t.kind + ": " + t.title); };
         auto& s = controller.services;
         s.play = [this](const std::string& id, int) { calls.push_back("play " + id); };
-        s.startJob = [this](const std::string& id, std::optional<std::string> folder, bool, std::optional<HandedOverCheck>) {
-            calls.push_back("startJob " + id + " " + folder.value_or("-"));
+        s.startJob = [this](const std::string& id, std::optional<std::string> folder, bool trustRecord,
+                           std::optional<HandedOverCheck>) {
+            calls.push_back("startJob " + id + " " + folder.value_or("-") + (trustRecord ? "" : " full-check"));
         };
         s.installInto = [this](const std::string& id, const std::string& folder) { calls.push_back("installInto " + id + " " + folder); };
         s.moveInstall = [this](const std::string& id, const std::string& folder) { calls.push_back("moveInstall " + id + " " + folder); };
