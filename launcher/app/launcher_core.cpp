@@ -1,5 +1,7 @@
 #include "app/launcher_core.h"
 
+#include "app/install_job_engine.h"
+#include "app/install_jobs.h"
 #include "app/session_manager.h"
 #include "net/api_client.h"
 #include "net/secure_token_store.h"
@@ -22,6 +24,17 @@ LauncherCore::LauncherCore(CatalogueWiringOptions catalogueOptions) : m_dataFold
     m_session->install();
     m_catalogue = std::make_unique<CatalogueWiring>(*m_controller, *m_api, *m_session, m_dataFolder, catalogueOptions);
     m_catalogue->install();
+
+    m_transfers = std::make_unique<TransferThread>();
+    std::optional<std::filesystem::path> lockFile;
+    if (m_dataFolder)
+        lockFile = jobLockFile(*m_dataFolder);
+    m_jobs = std::make_unique<InstallJobs>(
+        InstallJobContext{*m_controller, m_catalogue->downloadErrorLog(), m_catalogue->clientRecordSaver(),
+                          m_catalogue->downloadReporter(), [this] { return m_catalogue->statusInputs(); }, lockFile,
+                          catalogueOptions.resumeDownloads},
+        installJobEngine(*m_controller, *m_api, *m_session, *m_transfers, m_catalogue->downloadErrorLog()));
+    m_jobs->install();
 }
 
 LauncherCore::~LauncherCore() = default;

@@ -2,7 +2,7 @@
 // The launcher's core as both faces use it: the graphical launcher and the `cvn`
 // command line build the same install store, controller, service client and session
 // from the data folder, and wire the hooks that need no window (the logon entry
-// follows the setting; sign-in renewal and sign-out clean-up). The graphical
+// follows the setting; sign-in renewal and sign-out clean-up) and the install jobs. The graphical
 // start-up adds the window, the single-instance listener and the interface.
 
 #include "app/autostart_sync.h"
@@ -16,8 +16,10 @@
 namespace cvn {
 
 class ApiClient;
+class InstallJobs;
 class SecureTokenStore;
 class SessionManager;
+class TransferThread;
 
 class LauncherCore {
 public:
@@ -29,6 +31,7 @@ public:
     ApiClient& api() { return *m_api; }
     SessionManager& session() { return *m_session; }
     CatalogueWiring& catalogue() { return *m_catalogue; }
+    InstallJobs& jobs() { return *m_jobs; }
     const std::optional<std::filesystem::path>& dataFolder() const { return m_dataFolder; }
 
 private:
@@ -39,6 +42,8 @@ private:
     std::unique_ptr<SecureTokenStore> m_vault;
     std::unique_ptr<SessionManager> m_session;
     std::unique_ptr<CatalogueWiring> m_catalogue;
+    std::unique_ptr<TransferThread> m_transfers;
+    std::unique_ptr<InstallJobs> m_jobs;
 };
 
 } // namespace cvn
