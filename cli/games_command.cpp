@@ -1,7 +1,7 @@
 #include "cli/commands.h"
+#include "cli/game_loading.h"
 
 #include "app/launcher_core.h"
-#include "app/session_manager.h"
 #include "catalogue/game_status.h"
 #include "core/json.h"
 
@@ -13,26 +13,6 @@
 
 namespace cvn::cli {
 namespace {
-
-// The catalogue fetched and applied as the launcher does at start-up, with the
-// remembered session restored beside it; a signed-in player's bans, invites and
-// last plays are applied on top. Answers the fetch (its error when it failed).
-QCoro::Task<CatalogueFetch> loadGames(LauncherCore& core)
-{
-    core.session().startStoredTokenRead();
-    auto restoring = core.session().restoreSession();
-    auto fetching = core.catalogue().catalogue().fetchCatalogue();
-    CatalogueFetch fetched = co_await fetching;
-    co_await restoring;
-    if (fetched.games && !fetched.games->empty()) {
-        core.catalogue().catalogue().applyCatalogue(*fetched.games);
-        if (core.controller().accessToken) {
-            auto refreshing = core.catalogue().feeds().refreshAccountState();
-            co_await refreshing;
-        }
-    }
-    co_return fetched;
-}
 
 Json optionalJson(const std::optional<std::string>& value)
 {
@@ -83,7 +63,7 @@ int gamesCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: cvn games [--json]\n");
         return kUsageError;
     }
-    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
+    LauncherCore core(commandLineOptions());
     const CatalogueFetch fetched = QCoro::waitFor(loadGames(core));
     if (!fetched.error.empty()) {
         std::fprintf(stderr, "cvn: the catalogue could not be fetched (%s)\n", fetched.error.c_str());

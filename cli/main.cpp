@@ -23,7 +23,11 @@ void printUsage(std::FILE* out)
                  "       cvn logout\n"
                  "       cvn whoami\n"
                  "       cvn games [--json]\n"
-                 "       cvn status\n");
+                 "       cvn status\n"
+                 "       cvn install GAME [--dir FOLDER]\n"
+                 "       cvn repair GAME\n"
+                 "       cvn move GAME FOLDER\n"
+                 "       cvn cancel\n");
 }
 
 } // namespace
@@ -58,6 +62,14 @@ int main(int argc, char** argv)
         return cvn::cli::gamesCommand(rest);
     if (args[0] == "status")
         return cvn::cli::statusCommand(rest);
+    if (args[0] == "install")
+        return cvn::cli::installCommand(rest);
+    if (args[0] == "repair")
+        return cvn::cli::repairCommand(rest);
+    if (args[0] == "move")
+        return cvn::cli::moveCommand(rest);
+    if (args[0] == "cancel")
+        return cvn::cli::cancelCommand(rest);
     std::fprintf(stderr, "cvn: unknown command \"%s\"\n", args[0].c_str());
     printUsage(stderr);
     return cvn::cli::kUsageError;

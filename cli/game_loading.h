@@ -1,0 +1,22 @@
+#pragma once
+// The catalogue as a command sees it: fetched and applied as the launcher does at
+// start-up, with the remembered session restored beside it; a signed-in player's
+// bans, invites and last plays are applied on top.
+
+#include "app/launcher_core.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace cvn::cli {
+
+// The launcher's core as every command opens it: no notices taken (a command shows
+// no toasts of the service's own), and no download resumed behind the command's back.
+inline CatalogueWiringOptions commandLineOptions()
+{
+    return CatalogueWiringOptions{.takeNotices = false, .resumeDownloads = false};
+}
+
+// Answers the fetch (its error when it failed).
+QCoro::Task<CatalogueFetch> loadGames(LauncherCore& core);
+
+} // namespace cvn::cli
