@@ -17,11 +17,18 @@
 namespace cvn::cli {
 namespace {
 
+// A game of the catalogue that the service hands out builds of.
 const GameRecord* knownGame(const LauncherController& c, const std::string& gameId)
 {
     const GameRecord* game = c.findGame(gameId);
-    if (!game)
+    if (!game) {
         std::fprintf(stderr, "cvn: no game \"%s\" in the catalogue (cvn games lists them)\n", gameId.c_str());
+        return nullptr;
+    }
+    if (game->availability != kAvailabilityLive) {
+        std::fprintf(stderr, "cvn: %s is not available (%s)\n", game->title.c_str(), game->availability.c_str());
+        return nullptr;
+    }
     return game;
 }
 
