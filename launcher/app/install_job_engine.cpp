@@ -9,6 +9,7 @@
 #include "install/game_closing.h"
 #include "install/manifest_fetch.h"
 #include "install/manifest_verification.h"
+#include "install/obsolete_files.h"
 #include "install/partial_files.h"
 #include "platform/game_registry.h"
 
@@ -57,6 +58,17 @@ InstallJobEngine installJobEngine(LauncherController& controller, ApiClient& api
         };
         auto closing = closeGameForUpdate(std::move(game), std::move(folder), std::move(names), std::move(hooks));
         co_await closing;
+    };
+    engine.removeObsoleteFiles = [&errorLog](std::string folder, Manifest manifest) -> QCoro::Task<void> {
+        // The lines are written here, on the interface thread, in the order they came.
+        auto removing = runOnWorker([folder = std::move(folder), manifest = std::move(manifest)] {
+            std::vector<std::string> lines;
+            removeObsoleteFiles(folder, manifest, [&lines](const std::string& line) { lines.push_back(line); });
+            return lines;
+        });
+        const std::vector<std::string> lines = co_await removing;
+        for (const std::string& line : lines)
+            errorLog.append(line);
     };
     engine.writeRegistryEntry = [](std::string gameId, std::string folder, std::string version) {
         // Nobody waits for the entry (it only helps a later launcher find the game);

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <set>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -59,14 +60,27 @@ protected:
     fs::path gameFolder() const { return home.path() / "CorvaneGames" / "Emberfall"; }
 
     // Every file of the build in folder matches the signed manifest the job stored,
-    // and that manifest is of version.
+    // that manifest is of version, and the folder holds nothing else (files an
+    // update dropped are gone).
     void expectVerifiedBuild(const fs::path& folder, const std::string& version)
     {
         const Manifest manifest = parseManifest(readFile(folder / ".corvane" / "manifest.json"));
         EXPECT_EQ(manifest.version, version);
         ASSERT_FALSE(manifest.files.empty());
-        for (const ManifestFile& file : manifest.files)
+        std::set<std::string> listed;
+        for (const ManifestFile& file : manifest.files) {
             EXPECT_EQ(sha256OfFile((folder / file.path).string()), file.sha256) << file.path;
+            listed.insert(file.path);
+        }
+        for (auto entry = fs::recursive_directory_iterator(folder); entry != fs::recursive_directory_iterator(); ++entry) {
+            const std::string relative = fs::relative(entry->path(), folder).generic_string();
+            if (relative == ".corvane") {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            if (entry->is_regular_file())
+                EXPECT_TRUE(listed.contains(relative)) << relative << " is not part of " << version;
+        }
         EXPECT_FALSE(fs::exists(partialFolderOf(folder.string())));
     }
 
