@@ -9,6 +9,8 @@
 
 #include "app/install_jobs.h"
 #include "core/one_shot.h"
+#include "install/client_record_file.h"
+#include "install/file_sha256.h"
 #include "install/manifest_verification.h"
 #include "install/partial_files.h"
 
@@ -86,7 +88,7 @@ protected:
                 throw ManifestVerificationError();
             if (which == kUnreachable)
                 co_return std::nullopt;
-            co_return manifestOf(manifestVersion);
+            co_return nextManifest.value_or(manifestOf(manifestVersion));
         };
         engine.makePass = [this](DownloadInputs inputs, DownloadCallbacks callbacks) -> std::unique_ptr<DownloadPass> {
             passInputs.push_back(std::move(inputs));
@@ -179,6 +181,7 @@ protected:
     std::unique_ptr<InstallJobs> jobs;
     std::shared_ptr<OneShot<int>> pendingManifest;
     std::string manifestVersion = "1.0.0";
+    std::optional<FetchedManifest> nextManifest;
     std::shared_ptr<OneShot<DownloadResult>> passEnd;
     std::vector<DownloadInputs> passInputs;
     DownloadCallbacks passCallbacks;
@@ -314,6 +317,50 @@ TEST_F(InstallJobsTest, PausingWhileTheManifestIsFetchedStopsThePassAndResumingR
     ASSERT_EQ(passInputs.size(), 1u);
     EXPECT_EQ(passInputs[0].fileUrl(passInputs[0].manifest.files[0]),
               "https://dl.example/emberfall/1.0.0/files/Emberfall.exe");
+}
+
+TEST_F(InstallJobsTest, PausingDuringTheOneTimeCheckStopsBeforeThePlanAndResumingFinishesIt)
+{
+    // Two files an older launcher recorded as state files that the build treats as
+    // content: the one-time check hashes them, one at a time.
+    FetchedManifest fetched = manifestOf("1.0.0");
+    fetched.manifest.files.clear();
+    ClientRecord record{.version = "0.9.0", .buildId = std::string(64, '9')};
+    for (const std::string name : {"a.dds", "b.dds"}) {
+        const auto path = std::filesystem::path(folder()) / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "content of " << name;
+        fetched.manifest.files.push_back(
+            ManifestFile{.path = name,
+                         .size = static_cast<std::int64_t>(std::filesystem::file_size(path)),
+                         .sha256 = sha256OfFile(path.string())});
+        putEntry(record, name, ClientFileEntry{std::string(64, '0'), std::nullopt, true});
+    }
+    ASSERT_TRUE(writeClientRecord(folder(), record));
+    nextManifest = fetched;
+
+    // The player pauses as soon as the first file is hashed.
+    CheckProgress& progress = jobs->checkProgress();
+    bool pausedOnce = false;
+    progress.notify = [&] {
+        if (progress.fraction > 0 && !std::exchange(pausedOnce, true))
+            jobs->togglePause();
+    };
+    jobs->startJob(kGame);
+    answerManifest();
+    test::pumpUntil([&] { return controller->currentJob && job().paused && !progress.token; }, 5s);
+    test::pumpEvents();
+    EXPECT_TRUE(passInputs.empty()) << "a paused job makes no plan and starts no download";
+    EXPECT_EQ(logText().find("one-time check stopped"), std::string::npos);
+    const auto checked = readClientRecord(folder());
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->files.at("a.dds").state, false) << "the file being hashed is finished";
+    EXPECT_EQ(checked->files.at("b.dds").state, true) << "the next one waits for the resume";
+
+    jobs->togglePause();
+    waitForPasses(1);
+    EXPECT_EQ(manifestFetches, 1);
+    EXPECT_EQ(passInputs[0].verifiedHashes.size(), 2u) << "the plan proved both files";
 }
 
 TEST_F(InstallJobsTest, PausingARunningPassRemembersThePlayersPause)
