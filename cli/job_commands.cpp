@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,21 @@ std::string absoluteFolder(const std::string& folder)
     return ec ? folder : absolute.lexically_normal().string();
 }
 
+// Opens the core, checks that the game can have a job now (and whatever else check
+// says), and runs the job start creates in the foreground.
+int runGameJob(const std::string& gameId, const std::function<bool(const LauncherController&)>& check,
+               const std::function<void(LauncherController&)>& start)
+{
+    LauncherCore core(commandLineOptions());
+    printToasts(core);
+    if (!openCoreForJobs(core))
+        return kNotSignedIn;
+    LauncherController& c = core.controller();
+    if (!knownGame(c, gameId) || otherJobRemembered(c, gameId) || (check && !check(c)))
+        return kFailed;
+    return runJobInForeground(core, gameId, [&] { start(c); });
+}
+
 } // namespace
 
 int installCommand(const std::vector<std::string>& args)
@@ -64,14 +80,7 @@ int installCommand(const std::vector<std::string>& args)
         return kUsageError;
     }
     const std::string& gameId = args[0];
-    LauncherCore core(commandLineOptions());
-    printToasts(core);
-    if (!openCoreForJobs(core))
-        return kNotSignedIn;
-    LauncherController& c = core.controller();
-    if (!knownGame(c, gameId) || otherJobRemembered(c, gameId))
-        return kFailed;
-    return runJobInForeground(core, gameId, [&] {
+    return runGameJob(gameId, {}, [&](LauncherController& c) {
         if (folder && c.services.installInto)
             c.services.installInto(gameId, *folder);
         else
@@ -86,18 +95,13 @@ int repairCommand(const std::vector<std::string>& args)
         return kUsageError;
     }
     const std::string& gameId = args[0];
-    LauncherCore core(commandLineOptions());
-    printToasts(core);
-    if (!openCoreForJobs(core))
-        return kNotSignedIn;
-    LauncherController& c = core.controller();
-    if (!knownGame(c, gameId) || otherJobRemembered(c, gameId))
-        return kFailed;
-    if (!c.installStore.installedVersion(gameId)) {
+    const auto installed = [&](const LauncherController& c) {
+        if (c.installStore.installedVersion(gameId))
+            return true;
         std::fprintf(stderr, "cvn: %s is not installed (cvn install %s)\n", gameId.c_str(), gameId.c_str());
-        return kFailed;
-    }
-    return runJobInForeground(core, gameId, [&] {
+        return false;
+    };
+    return runGameJob(gameId, installed, [&](LauncherController& c) {
         if (c.services.repairGame)
             c.services.repairGame(gameId);
         else
@@ -113,14 +117,7 @@ int moveCommand(const std::vector<std::string>& args)
     }
     const std::string& gameId = args[0];
     const std::string folder = absoluteFolder(args[1]);
-    LauncherCore core(commandLineOptions());
-    printToasts(core);
-    if (!openCoreForJobs(core))
-        return kNotSignedIn;
-    LauncherController& c = core.controller();
-    if (!knownGame(c, gameId) || otherJobRemembered(c, gameId))
-        return kFailed;
-    return runJobInForeground(core, gameId, [&] {
+    return runGameJob(gameId, {}, [&](LauncherController& c) {
         if (c.services.moveInstall)
             c.services.moveInstall(gameId, folder);
         else

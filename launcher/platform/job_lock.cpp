@@ -4,6 +4,26 @@
 
 namespace cvn::platform {
 
+JobLock::~JobLock()
+{
+    release();
+}
+
+JobLock::JobLock(JobLock&& other) noexcept : m_handle(other.m_handle)
+{
+    other.m_handle = kNoHandle;
+}
+
+JobLock& JobLock::operator=(JobLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_handle = other.m_handle;
+        other.m_handle = kNoHandle;
+    }
+    return *this;
+}
+
 std::string jobLockHolderText(const JobLockHolder& holder)
 {
     return std::to_string(holder.processId) + "\n" + holder.program + "\n";

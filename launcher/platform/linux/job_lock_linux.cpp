@@ -37,26 +37,6 @@ void writeHolder(int fd)
 
 } // namespace
 
-JobLock::~JobLock()
-{
-    release();
-}
-
-JobLock::JobLock(JobLock&& other) noexcept : m_handle(other.m_handle)
-{
-    other.m_handle = kNoHandle;
-}
-
-JobLock& JobLock::operator=(JobLock&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_handle = other.m_handle;
-        other.m_handle = kNoHandle;
-    }
-    return *this;
-}
-
 JobLockAttempt JobLock::acquire(const std::filesystem::path& file)
 {
     JobLockAttempt attempt;

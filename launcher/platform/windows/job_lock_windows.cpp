@@ -55,26 +55,6 @@ void writeHolder(HANDLE file)
 
 } // namespace
 
-JobLock::~JobLock()
-{
-    release();
-}
-
-JobLock::JobLock(JobLock&& other) noexcept : m_handle(other.m_handle)
-{
-    other.m_handle = kNoHandle;
-}
-
-JobLock& JobLock::operator=(JobLock&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_handle = other.m_handle;
-        other.m_handle = kNoHandle;
-    }
-    return *this;
-}
-
 JobLockAttempt JobLock::acquire(const std::filesystem::path& file)
 {
     JobLockAttempt attempt;
