@@ -152,8 +152,12 @@ bool InstallJobs::takeLock()
 
 void InstallJobs::releaseLockWhenIdle()
 {
+    // A job waiting for its automatic retry still owns the machine's job; one paused
+    // by the player or stopped by a fatal failure waits for the player and lets
+    // another process run one meanwhile.
     const auto& job = m_controller.currentJob;
-    if (!m_passRunning && (!job || job->paused))
+    const bool active = job && (!job->paused || (job->interrupted && !job->fatal));
+    if (!m_passRunning && !active)
         m_lock.reset();
 }
 

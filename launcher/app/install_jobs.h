@@ -15,8 +15,8 @@
 // and still running: pause, cancel, sign-out and a new job can all happen while it
 // waits, and a pass that finds that stops without touching the job.
 //
-// One job per machine: while a pass may run, this process holds the job lock in the
-// data folder. Starting or resuming a job while another process holds it shows who
+// One job per machine: while a pass may run or a retry is due, this process holds the
+// job lock in the data folder. Starting or resuming a job while another process holds it shows who
 // does and starts nothing.
 
 #include "catalogue/game_record.h"

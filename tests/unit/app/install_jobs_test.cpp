@@ -258,6 +258,8 @@ TEST_F(InstallJobsTest, AnUnreachableServiceInterruptsTheJobAndTheRetryFetchesAg
     EXPECT_NE(logText().find("] install INTERRUPTED (manifest) for emberfall: Couldn't reach the download server.\n"),
               std::string::npos);
     EXPECT_TRUE(passInputs.empty());
+    EXPECT_FALSE(platform::JobLock::acquire(dir.path() / "install_job.lock").lock)
+        << "the job waiting for its retry keeps the machine's job";
     clock.advance(10s);
     test::pumpEvents();
     EXPECT_EQ(manifestFetches, 2);
@@ -277,6 +279,8 @@ TEST_F(InstallJobsTest, AFatalFailureWaitsForThePlayerAndIsReportedOnce)
     EXPECT_EQ(job().failureMessage, full.message);
     EXPECT_FALSE(job().nextRetryAt);
     EXPECT_EQ(fatalShown, (std::vector<std::string>{"emberfall: " + full.message}));
+    EXPECT_TRUE(platform::JobLock::acquire(dir.path() / "install_job.lock").lock)
+        << "a job waiting for the player lets another process run one";
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["outcome"], "fatal");
     EXPECT_EQ(reports[0]["failure"], "diskFull");
