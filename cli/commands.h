@@ -30,7 +30,7 @@ int whoamiCommand(const std::vector<std::string>& args);
 // catalogue could not be fetched.
 int gamesCommand(const std::vector<std::string>& args);
 // `cvn status` prints who is signed in, the installed games and the remembered
-// download.
+// download with what it is doing (running in which process, paused, interrupted).
 int statusCommand(const std::vector<std::string>& args);
 // `cvn uninstall GAME [--yes]` removes an installed game (its folder, when it is a
 // game folder, and every record of it) after asking on the terminal unless --yes;
@@ -38,8 +38,22 @@ int statusCommand(const std::vector<std::string>& args);
 int uninstallCommand(const std::vector<std::string>& args);
 // `cvn play GAME` runs the launcher's pre-launch check, starts the game with its play
 // session and waits for it to exit (exit 0). A full game waits in the queue, printing
-// its place, and starts when admitted; Ctrl+C while queued leaves the queue. 1 when
+// its place, and starts when admitted; Ctrl+C while queued leaves the queue. Files
+// that must be updated or repaired first are downloaded here with the install
+// progress (Ctrl+C pauses and remembers the download), then the game starts. 1 when
 // the game did not start (the reason is printed), 3 when not signed in.
 int playCommand(const std::vector<std::string>& args);
+
+// `cvn install GAME [--dir FOLDER]` installs or updates the game (or resumes its
+// remembered download) and runs the job in the foreground to its end: 0 when every
+// file is in place and verified, 1 with the job's message otherwise, 130 after
+// Ctrl+C (paused and remembered; the same command resumes it).
+int installCommand(const std::vector<std::string>& args);
+// `cvn repair GAME` checks every file again (trusting no record) and fetches what is
+// wrong; `cvn move GAME FOLDER` moves the game to FOLDER. Both run like install.
+int repairCommand(const std::vector<std::string>& args);
+int moveCommand(const std::vector<std::string>& args);
+// `cvn cancel` abandons the remembered download and its unfinished files.
+int cancelCommand(const std::vector<std::string>& args);
 
 } // namespace cvn::cli

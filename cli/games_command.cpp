@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/load_games.h"
 
 #include "app/launcher_core.h"
 #include "catalogue/game_status.h"
@@ -63,7 +64,7 @@ int gamesCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: cvn games [--json]\n");
         return kUsageError;
     }
-    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
+    LauncherCore core(commandLineOptions());
     const CatalogueFetch fetched = QCoro::waitFor(loadGames(core));
     if (!fetched.error.empty()) {
         std::fprintf(stderr, "cvn: the catalogue could not be fetched (%s)\n", fetched.error.c_str());

@@ -25,7 +25,12 @@ void printUsage(std::FILE* out)
                  "       cvn games [--json]\n"
                  "       cvn status\n"
                  "       cvn uninstall GAME [--yes]\n"
-                 "       cvn play GAME\n");
+                 "       cvn play GAME\n"
+
+                 "       cvn install GAME [--dir FOLDER]\n"
+                 "       cvn repair GAME\n"
+                 "       cvn move GAME FOLDER\n"
+                 "       cvn cancel\n");
 }
 
 } // namespace
@@ -64,6 +69,14 @@ int main(int argc, char** argv)
         return cvn::cli::uninstallCommand(rest);
     if (args[0] == "play")
         return cvn::cli::playCommand(rest);
+    if (args[0] == "install")
+        return cvn::cli::installCommand(rest);
+    if (args[0] == "repair")
+        return cvn::cli::repairCommand(rest);
+    if (args[0] == "move")
+        return cvn::cli::moveCommand(rest);
+    if (args[0] == "cancel")
+        return cvn::cli::cancelCommand(rest);
     std::fprintf(stderr, "cvn: unknown command \"%s\"\n", args[0].c_str());
     printUsage(stderr);
     return cvn::cli::kUsageError;

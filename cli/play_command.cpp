@@ -2,6 +2,7 @@
 
 #include "app/launcher_core.h"
 #include "app/play_wiring.h"
+#include "cli/job_runner.h"
 #include "cli/load_games.h"
 #include "core/clock.h"
 
@@ -78,22 +79,12 @@ struct PlayObserver {
     }
 };
 
-void printToast(const Toast& toast)
-{
-    std::FILE* out = toast.kind == "error" ? stderr : stdout;
-    std::fprintf(out, "%s%s%s\n", toast.title.c_str(), toast.message ? ": " : "",
-                 toast.message ? toast.message->c_str() : "");
-    std::fflush(out);
-}
-
-// Play, then, while the game waits in the queue, the polls (which start the game when
-// admitted) until the queue and every launch it began have ended.
-QCoro::Task<void> playAndFollow(LauncherCore& core, std::string gameId)
+// While the game waits in the queue, the polls (which start the game when admitted),
+// until the queue and every launch begun for the game have ended.
+QCoro::Task<void> followPlay(LauncherCore& core, std::string gameId)
 {
     LauncherController& c = core.controller();
     PlayWiring& play = core.play();
-    auto playing = play.play(gameId, 0);
-    co_await playing;
     while (c.queueStates.contains(gameId) || play.playsRunning() > 0) {
         if (g_interrupted && c.queueStates.contains(gameId)) {
             std::printf("Leaving the queue\n");
@@ -106,6 +97,14 @@ QCoro::Task<void> playAndFollow(LauncherCore& core, std::string gameId)
     }
 }
 
+QCoro::Task<void> playAndFollow(LauncherCore& core, std::string gameId)
+{
+    auto playing = core.play().play(gameId, 0);
+    co_await playing;
+    auto following = followPlay(core, gameId);
+    co_await following;
+}
+
 } // namespace
 
 int playCommand(const std::vector<std::string>& args)
@@ -115,7 +114,7 @@ int playCommand(const std::vector<std::string>& args)
         return kUsageError;
     }
     const std::string& gameId = args[0];
-    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
+    LauncherCore core(commandLineOptions());
     const CatalogueFetch fetched = QCoro::waitFor(loadGames(core));
     LauncherController& c = core.controller();
     if (!fetched.error.empty()) {
@@ -133,7 +132,7 @@ int playCommand(const std::vector<std::string>& args)
     }
     const std::string title = game->title;
 
-    c.hooks.showToast = printToast;
+    printToasts(core);
     PlayObserver observer{gameId};
     c.addListener([&observer, &c] { observer.onChange(c); });
 
@@ -143,9 +142,18 @@ int playCommand(const std::vector<std::string>& args)
         std::printf("%s has exited\n", title.c_str());
         return 0;
     }
-    if (c.pendingLaunch && c.pendingLaunch->gameId == gameId)
-        std::fprintf(stderr, "cvn: %s is being updated; it can start once the download is done (cvn install %s)\n",
-                     title.c_str(), gameId.c_str());
+    // The check handed the launch to a download: run it here, and the finished job
+    // starts the game.
+    if (c.pendingLaunch && c.pendingLaunch->gameId == gameId && c.currentJob && c.currentJob->gameId == gameId) {
+        const int downloaded = runJobInForeground(core, gameId, [] {});
+        if (downloaded != 0)
+            return downloaded;
+        QCoro::waitFor(followPlay(core, gameId));
+        if (observer.gameStarted) {
+            std::printf("%s has exited\n", title.c_str());
+            return 0;
+        }
+    }
     return kFailed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/launcher_core.h"
 #include "app/session_manager.h"
+#include "cli/load_games.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -59,7 +60,7 @@ int loginCommand(const std::vector<std::string>& args)
             return kUsageError;
         }
     }
-    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
+    LauncherCore core(commandLineOptions());
     const std::string password = readPassword();
     const SignInOutcome outcome = QCoro::waitFor(core.session().signIn(email, password, remember));
     for (const std::string* text : {&outcome.emailError, &outcome.passwordError, &outcome.errorText})
@@ -79,7 +80,7 @@ int logoutCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: cvn logout\n");
         return kUsageError;
     }
-    LauncherCore core;
+    LauncherCore core(commandLineOptions());
     const bool stored = QCoro::waitFor(core.session().hasStoredSession());
     if (!stored) {
         std::printf("Not signed in.\n");
@@ -96,7 +97,7 @@ int whoamiCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: cvn whoami\n");
         return kUsageError;
     }
-    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
+    LauncherCore core(commandLineOptions());
     core.session().startStoredTokenRead();
     QCoro::waitFor(core.session().restoreSession());
     const UserState& user = core.controller().user;

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "app/launcher_core.h"
+#include "cli/load_games.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -21,7 +22,7 @@ void printSettings(const Settings& s)
 
 int settingsCommand(const std::vector<std::string>& args)
 {
-    LauncherCore core;
+    LauncherCore core(commandLineOptions());
     LauncherController& controller = core.controller();
     if (args.empty()) {
         printSettings(controller.settings);

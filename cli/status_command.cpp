@@ -1,7 +1,11 @@
 #include "cli/commands.h"
 
+#include "cli/load_games.h"
+
+#include "app/install_jobs.h"
 #include "app/launcher_core.h"
 #include "app/session_manager.h"
+#include "platform/job_lock.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -9,6 +13,23 @@
 #include <string>
 
 namespace cvn::cli {
+namespace {
+
+// What the remembered download is doing: another process running it (named), paused
+// by the player, or stopped by a failure and waiting for the next run.
+std::string downloadState(const LauncherCore& core, const ResumeRecord& download)
+{
+    if (core.dataFolder()) {
+        const platform::JobLockAttempt attempt = platform::JobLock::acquire(jobLockFile(*core.dataFolder()));
+        if (attempt.holder)
+            return attempt.holder->processId > 0 ? ", running in " + attempt.holder->program + " (process " +
+                                                       std::to_string(attempt.holder->processId) + ")"
+                                                 : std::string(", running in another process");
+    }
+    return download.paused ? ", paused" : ", interrupted (cvn install " + download.id + " resumes it)";
+}
+
+} // namespace
 
 int statusCommand(const std::vector<std::string>& args)
 {
@@ -16,7 +37,7 @@ int statusCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: cvn status\n");
         return kUsageError;
     }
-    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
+    LauncherCore core(commandLineOptions());
     core.session().startStoredTokenRead();
     QCoro::waitFor(core.session().restoreSession());
     const LauncherController& c = core.controller();
@@ -42,7 +63,7 @@ int statusCommand(const std::vector<std::string>& args)
     if (const auto& download = c.rememberedDownload.remembered())
         std::printf("Remembered download: %s, %lld of %lld bytes%s\n", download->id.c_str(),
                     static_cast<long long>(download->received), static_cast<long long>(download->total),
-                    download->paused ? ", paused" : "");
+                    downloadState(core, *download).c_str());
     else
         std::printf("No remembered download.\n");
     return 0;

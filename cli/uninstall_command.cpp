@@ -42,7 +42,7 @@ int uninstallCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: cvn uninstall GAME [--yes]\n");
         return kUsageError;
     }
-    LauncherCore core(CatalogueWiringOptions{.takeNotices = false});
+    LauncherCore core(commandLineOptions());
     const CatalogueFetch fetched = QCoro::waitFor(loadGames(core));
     LauncherController& controller = core.controller();
     const GameRecord* game = controller.findGame(*gameId);

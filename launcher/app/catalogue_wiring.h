@@ -31,6 +31,9 @@ struct CatalogueWiringOptions {
     // The command line shows no toasts: it must not take notices, which the
     // service hands out only once.
     bool takeNotices = true;
+    // The command line decides itself which job runs: a remembered download comes
+    // back paused and is not resumed on its own.
+    bool resumeDownloads = true;
 };
 
 class CatalogueWiring {

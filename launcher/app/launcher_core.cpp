@@ -1,6 +1,8 @@
 #include "app/launcher_core.h"
 
 #include "app/play_wiring.h"
+#include "app/install_job_engine.h"
+#include "app/install_jobs.h"
 #include "app/session_manager.h"
 #include "install/manifest_verification.h"
 #include "net/api_client.h"
@@ -31,6 +33,17 @@ LauncherCore::LauncherCore(CatalogueWiringOptions catalogueOptions) : m_dataFold
                                        m_catalogue->downloadErrorLog(), m_catalogue->clientRecordSaver(),
                                        manifestPublicKey()});
     m_play->install();
+
+    m_transfers = std::make_unique<TransferThread>();
+    std::optional<std::filesystem::path> lockFile;
+    if (m_dataFolder)
+        lockFile = jobLockFile(*m_dataFolder);
+    m_jobs = std::make_unique<InstallJobs>(
+        InstallJobContext{*m_controller, m_catalogue->downloadErrorLog(), m_catalogue->clientRecordSaver(),
+                          m_catalogue->downloadReporter(), [this] { return m_catalogue->statusInputs(); }, lockFile,
+                          catalogueOptions.resumeDownloads},
+        installJobEngine(*m_controller, *m_api, *m_session, *m_transfers, m_catalogue->downloadErrorLog()));
+    m_jobs->install();
 }
 
 LauncherCore::~LauncherCore() = default;

@@ -2,7 +2,7 @@
 // The launcher's core as both faces use it: the graphical launcher and the `cvn`
 // command line build the same install store, controller, service client and session
 // from the data folder, and wire the hooks that need no window (the logon entry
-// follows the setting; sign-in renewal and sign-out clean-up). The graphical
+// follows the setting; sign-in renewal and sign-out clean-up) and the install jobs. The graphical
 // start-up adds the window, the single-instance listener and the interface.
 
 #include "app/autostart_sync.h"
@@ -17,9 +17,11 @@
 namespace cvn {
 
 class ApiClient;
+class InstallJobs;
 class SecureTokenStore;
 class PlayWiring;
 class SessionManager;
+class TransferThread;
 
 class LauncherCore {
 public:
@@ -33,6 +35,7 @@ public:
     CatalogueWiring& catalogue() { return *m_catalogue; }
     GameMaintenance& maintenance() { return *m_maintenance; }
     PlayWiring& play() { return *m_play; }
+    InstallJobs& jobs() { return *m_jobs; }
     const std::optional<std::filesystem::path>& dataFolder() const { return m_dataFolder; }
 
 private:
@@ -45,6 +48,8 @@ private:
     std::unique_ptr<CatalogueWiring> m_catalogue;
     std::unique_ptr<GameMaintenance> m_maintenance;
     std::unique_ptr<PlayWiring> m_play;
+    std::unique_ptr<TransferThread> m_transfers;
+    std::unique_ptr<InstallJobs> m_jobs;
 };
 
 } // namespace cvn

@@ -8,12 +8,14 @@ using namespace std::chrono_literals;
 
 namespace cvn::test {
 
-ServiceProcess::ServiceProcess(const std::string& serviceBinary)
+ServiceProcess::ServiceProcess(const std::string& serviceBinary, const QStringList& extraArguments)
     : m_binary(serviceBinary), m_process(std::make_unique<QProcess>())
 {
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     m_process->start(QString::fromStdString(m_binary),
-                     {"--data", QString::fromStdString(m_data.path().string()), "--listen", "127.0.0.1:0", "--demo"});
+                     QStringList{"--data", QString::fromStdString(m_data.path().string()), "--listen", "127.0.0.1:0",
+                                 "--demo"} +
+                         extraArguments);
     const auto file = m_data.path() / "service.json";
     m_ready = pumpUntil([&] { return m_process->state() == QProcess::Running && std::filesystem::exists(file); }, 30s);
     if (!m_ready)

@@ -15,8 +15,9 @@ namespace cvn::test {
 
 class ServiceProcess {
 public:
-    // Starts the service binary and waits until it has written service.json.
-    explicit ServiceProcess(const std::string& serviceBinary);
+    // Starts the service binary (with extraArguments after the usual ones, e.g.
+    // "--throttle" and a rate) and waits until it has written service.json.
+    explicit ServiceProcess(const std::string& serviceBinary, const QStringList& extraArguments = {});
     ~ServiceProcess();
 
     bool running() const { return m_ready; }

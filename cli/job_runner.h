@@ -1,0 +1,33 @@
+#pragma once
+// Running an install job in the foreground of `cvn`: the same core and texts as the
+// window. On a terminal a progress bar (percent, bytes, speed, time left, current
+// file) is redrawn in place; otherwise one line is printed per change of state, file
+// or whole percent. Toasts are printed as lines. Ctrl+C pauses the job and remembers
+// it (running the command again resumes it).
+
+#include "app/launcher_core.h"
+
+#include <functional>
+#include <string>
+
+namespace cvn::cli {
+
+// Opens the launcher's core as a command does: restores the remembered session and
+// fetches the catalogue. The remembered download, when there is one, becomes the
+// paused job it was (it is not resumed here: the command decides). Answers false,
+// with a message on standard error, when nobody is signed in or the catalogue could
+// not be fetched.
+bool openCoreForJobs(LauncherCore& core);
+
+// Prints the controller's toasts from now on (errors on standard error) and keeps the
+// last error's text for the runner's failure message.
+void printToasts(LauncherCore& core);
+
+// Starts the job with start (when the game has no job yet it is expected to create
+// one; a paused job of the game is resumed instead) and runs it until the game's job
+// is gone. Answers 0 when the game is installed and every file verified; 1 with the
+// job's message when the job failed for good, was refused or abandoned; 130 after
+// Ctrl+C (the job is paused and remembered).
+int runJobInForeground(LauncherCore& core, const std::string& gameId, const std::function<void()>& start);
+
+} // namespace cvn::cli

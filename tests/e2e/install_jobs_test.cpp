@@ -1,0 +1,226 @@
+// Install jobs through `cvn` against the real reference service: a demo game is
+// installed from nothing, updated after `demo-update`, repaired after a file was
+// damaged and moved; on a throttled service a download is paused with Ctrl+C, killed
+// with SIGKILL, refused to a second process while the first runs it, and finished by
+// the next `cvn install`. After every job each file of the game folder is checked
+// against the build's signed manifest.
+#include "install/file_sha256.h"
+#include "install/manifest_parser.h"
+#include "install/partial_files.h"
+
+#include "support/cli_process.h"
+#include "support/event_loop.h"
+#include "support/service_process.h"
+#include "support/temp_dir.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace cvn {
+namespace {
+
+constexpr const char* kPassword = "play-demo-1";
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class InstallThroughCli : public ::testing::Test {
+protected:
+    explicit InstallThroughCli(QStringList serviceArguments = {}) : service(CVN_SERVICE_BIN, serviceArguments) {}
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = test::homeEnvironment(home.path());
+        service.addTo(env);
+        return env;
+    }
+
+    test::CliResult cvn(const QStringList& arguments, const std::string& input = {})
+    {
+        return test::runProgram(CVN_CLI_BIN, arguments, environment(), input);
+    }
+
+    void signIn()
+    {
+        ASSERT_TRUE(service.running());
+        ASSERT_EQ(cvn({"login", "--email", "player@example.com"}, std::string(kPassword) + "\n").code, 0);
+    }
+
+    fs::path dataFolder() const { return home.path() / "data" / "CorvaneGames"; }
+    fs::path gameFolder() const { return home.path() / "CorvaneGames" / "Emberfall"; }
+
+    // Every file of the build in folder matches the signed manifest the job stored,
+    // that manifest is of version, and the folder holds nothing else (files an
+    // update dropped are gone).
+    void expectVerifiedBuild(const fs::path& folder, const std::string& version)
+    {
+        const Manifest manifest = parseManifest(readFile(folder / ".corvane" / "manifest.json"));
+        EXPECT_EQ(manifest.version, version);
+        ASSERT_FALSE(manifest.files.empty());
+        std::set<std::string> listed;
+        for (const ManifestFile& file : manifest.files) {
+            EXPECT_EQ(sha256OfFile((folder / file.path).string()), file.sha256) << file.path;
+            listed.insert(file.path);
+        }
+        for (auto entry = fs::recursive_directory_iterator(folder); entry != fs::recursive_directory_iterator(); ++entry) {
+            const std::string relative = fs::relative(entry->path(), folder).generic_string();
+            if (relative == ".corvane") {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            if (entry->is_regular_file())
+                EXPECT_TRUE(listed.contains(relative)) << relative << " is not part of " << version;
+        }
+        EXPECT_FALSE(fs::exists(partialFolderOf(folder.string())));
+    }
+
+    test::TempDir home;
+    test::ServiceProcess service;
+};
+
+TEST_F(InstallThroughCli, InstallsUpdatesRepairsAndMovesAGame)
+{
+    signIn();
+    const test::CliResult installed = cvn({"install", "emberfall"});
+    ASSERT_EQ(installed.code, 0) << installed.err;
+    EXPECT_NE(installed.out.find("Installed: Emberfall is ready to play.\n"), std::string::npos) << installed.out;
+    expectVerifiedBuild(gameFolder(), "2.3.1");
+    EXPECT_NE(fs::status(gameFolder() / "cvn-demo-game").permissions() & fs::perms::owner_exec, fs::perms::none)
+        << "the build's executable can be started";
+    EXPECT_NE(cvn({"status"}).out.find("  emberfall 2.3.1 in the default folder\nNo remembered download.\n"),
+              std::string::npos);
+
+    ASSERT_TRUE(service.admin({"demo-update", "emberfall"}));
+    const test::CliResult updated = cvn({"install", "emberfall"});
+    ASSERT_EQ(updated.code, 0) << updated.err;
+    expectVerifiedBuild(gameFolder(), "2.3.2");
+
+    const fs::path damaged = gameFolder() / "readme.txt";
+    std::ofstream(damaged, std::ios::trunc) << "not the readme";
+    const test::CliResult repaired = cvn({"repair", "emberfall"});
+    ASSERT_EQ(repaired.code, 0) << repaired.err;
+    expectVerifiedBuild(gameFolder(), "2.3.2");
+
+    const fs::path elsewhere = home.path() / "Games" / "Ember";
+    const test::CliResult moved = cvn({"move", "emberfall", QString::fromStdString(elsewhere.string())});
+    ASSERT_EQ(moved.code, 0) << moved.err;
+    expectVerifiedBuild(elsewhere, "2.3.2");
+    EXPECT_NE(cvn({"status"}).out.find("  emberfall 2.3.2 in " + elsewhere.string() + "\n"), std::string::npos);
+}
+
+TEST_F(InstallThroughCli, RefusesWhatCannotBeInstalled)
+{
+    signIn();
+    struct Case {
+        QStringList arguments;
+        int code;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"install", "no-such-game"}, 1, "cvn: no game \"no-such-game\" in the catalogue"},
+        {{"install"}, 2, "usage: cvn install GAME [--dir FOLDER]"},
+        {{"repair", "emberfall"}, 1, "cvn: emberfall is not installed"},
+        {{"install", "hollow-tide"}, 1, "cvn: Hollow Tide is not available (coming-soon)"},
+    };
+    for (const Case& c : cases) {
+        const test::CliResult result = cvn(c.arguments);
+        EXPECT_EQ(result.code, c.code) << c.arguments.join(" ").toStdString() << "\n" << result.err;
+        EXPECT_TRUE(result.err.starts_with(c.error)) << result.err;
+    }
+    EXPECT_EQ(cvn({"cancel"}).out, "No remembered download.\n");
+    ASSERT_EQ(cvn({"logout"}).code, 0);
+    EXPECT_EQ(cvn({"install", "emberfall"}).code, 3);
+}
+
+// A download slow enough to be caught in the middle.
+class InterruptedInstall : public InstallThroughCli {
+protected:
+    InterruptedInstall() : InstallThroughCli({"--throttle", "1500000"}) {}
+
+    // Starts `cvn install emberfall` and waits until it is writing partial files.
+    void startInstall()
+    {
+        running.setProcessEnvironment(environment());
+        running.setProgram(CVN_CLI_BIN);
+        running.setArguments({"install", "emberfall"});
+        running.start();
+        ASSERT_TRUE(running.waitForStarted());
+        ASSERT_TRUE(test::pumpUntil([&] { return fs::exists(partialFolderOf(gameFolder().string())); }, 30s));
+        ASSERT_EQ(running.state(), QProcess::Running) << "the download ended before it could be caught";
+    }
+
+    int waitForEnd()
+    {
+        test::pumpUntil([&] { return running.state() == QProcess::NotRunning; }, 60s);
+        return running.exitStatus() == QProcess::NormalExit ? running.exitCode() : -1;
+    }
+
+    QProcess running;
+};
+
+TEST_F(InterruptedInstall, CtrlCPausesTheDownloadAndTheNextInstallFinishesIt)
+{
+    signIn();
+    startInstall();
+
+    const test::CliResult second = cvn({"install", "emberfall"});
+    EXPECT_EQ(second.code, 1);
+    EXPECT_NE(second.err.find("cvn (process " + std::to_string(running.processId()) + ") is installing a game"),
+              std::string::npos)
+        << second.err;
+    EXPECT_NE(cvn({"status"}).out.find("Remembered download: emberfall, "), std::string::npos);
+    EXPECT_NE(cvn({"status"}).out.find(", running in cvn (process " + std::to_string(running.processId()) + ")\n"),
+              std::string::npos);
+
+    ::kill(static_cast<pid_t>(running.processId()), SIGINT);
+    EXPECT_EQ(waitForEnd(), 130);
+    EXPECT_NE(readFile(dataFolder() / "download_resume.json").find("\"paused\":true"), std::string::npos);
+    EXPECT_NE(cvn({"status"}).out.find(" bytes, paused\n"), std::string::npos);
+
+    const test::CliResult resumed = cvn({"install", "emberfall"});
+    ASSERT_EQ(resumed.code, 0) << resumed.err;
+    expectVerifiedBuild(gameFolder(), "2.3.1");
+    EXPECT_FALSE(fs::exists(dataFolder() / "download_resume.json"));
+}
+
+TEST_F(InterruptedInstall, AKilledDownloadIsFinishedByTheNextInstall)
+{
+    signIn();
+    startInstall();
+    running.kill();
+    waitForEnd();
+    EXPECT_NE(cvn({"status"}).out.find(", interrupted (cvn install emberfall resumes it)\n"), std::string::npos);
+
+    const test::CliResult resumed = cvn({"install", "emberfall"});
+    ASSERT_EQ(resumed.code, 0) << resumed.err;
+    expectVerifiedBuild(gameFolder(), "2.3.1");
+}
+
+TEST_F(InterruptedInstall, CancelDropsTheRememberedDownloadAndItsFiles)
+{
+    signIn();
+    startInstall();
+    ::kill(static_cast<pid_t>(running.processId()), SIGINT);
+    ASSERT_EQ(waitForEnd(), 130);
+    ASSERT_TRUE(fs::exists(partialFolderOf(gameFolder().string())));
+
+    const test::CliResult cancelled = cvn({"cancel"});
+    EXPECT_EQ(cancelled.code, 0) << cancelled.err;
+    EXPECT_EQ(cancelled.out, "Cancelled the download of emberfall.\n");
+    EXPECT_FALSE(fs::exists(dataFolder() / "download_resume.json"));
+    EXPECT_FALSE(fs::exists(partialFolderOf(gameFolder().string())));
+    EXPECT_NE(cvn({"status"}).out.find("No remembered download.\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace cvn

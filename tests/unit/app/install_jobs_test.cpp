@@ -1,0 +1,536 @@
+// The install job's life on the manual clock: retries and their growing waits,
+// diagnostics, interruption by an unreachable service, abandoning a build that fails
+// verification, fatal failures, pause while the manifest is fetched, cancel, what a
+// completed job leaves behind (a follow-up update, a waiting Play), the remembered
+// download after a restart, and the job lock. The download passes are scripted here
+// (each answers what the test says); the real downloader and the service meet the
+// jobs in tests/e2e/install_jobs_test.cpp.
+#include "controller_fixture.h"
+
+#include "app/install_jobs.h"
+#include "core/one_shot.h"
+#include "install/client_record_file.h"
+#include "install/file_sha256.h"
+#include "install/manifest_verification.h"
+#include "install/partial_files.h"
+
+#include "support/event_loop.h"
+
+#include <fstream>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace cvn {
+namespace {
+
+constexpr const char* kGame = "emberfall";
+
+// A pass that ends when the test says so; pause and cancel end it the way the real
+// downloader does (with that outcome).
+class ScriptedPass final : public DownloadPass {
+public:
+    explicit ScriptedPass(std::shared_ptr<OneShot<DownloadResult>> end) : m_end(std::move(end)) {}
+    QCoro::Task<DownloadResult> run() override { co_return co_await m_end->wait(); }
+    void pause() override { m_end->set(DownloadResult{.outcome = DownloadOutcome::paused}); }
+    void cancel() override { m_end->set(DownloadResult{.outcome = DownloadOutcome::cancelled}); }
+
+private:
+    std::shared_ptr<OneShot<DownloadResult>> m_end;
+};
+
+DownloadResult failedAfter(std::int64_t bytes, DownloadFailure kind = DownloadFailure::network)
+{
+    return DownloadResult{.outcome = DownloadOutcome::failed, .failureKind = kind, .message = "connection reset",
+                          .errorCount = 2, .bytesThisRun = bytes};
+}
+
+FetchedManifest manifestOf(const std::string& version)
+{
+    FetchedManifest fetched;
+    fetched.bytes = "{\"version\":\"" + version + "\"}";
+    fetched.buildId = std::string(64, version.back());
+    fetched.manifest.version = version;
+    fetched.manifest.executable = "Emberfall.exe";
+    fetched.manifest.totalBytes = 1234;
+    fetched.manifest.files.push_back(ManifestFile{.path = "Emberfall.exe", .size = 1234, .sha256 = std::string(64, 'a')});
+    return fetched;
+}
+
+class InstallJobsTest : public test::ControllerTest {
+protected:
+    InstallJobsTest()
+        : errorLog(dir.path())
+        , saver(errorLog)
+        , reporter([this](const Json& record) { reports.push_back(record); })
+    {
+        controller->settings.installDir = (games.path()).string();
+        GameRecord game = test::gameNamed(kGame, "Emberfall");
+        game.version = "1.0.0";
+        game.buildId = manifestOf("1.0.0").buildId;
+        controller->games = {game};
+        controller->hooks.showDownloadFailed = [this](const std::string& gameId, const std::optional<std::string>& d) {
+            fatalShown.push_back(gameId + ": " + d.value_or(""));
+        };
+        makeJobs(dir.path() / "install_job.lock");
+    }
+
+    void makeJobs(std::optional<std::filesystem::path> lockFile, bool autoResume = true)
+    {
+        InstallJobEngine engine;
+        engine.fetchManifest = [this](std::string) -> QCoro::Task<std::optional<FetchedManifest>> {
+            ++manifestFetches;
+            auto answer = std::make_shared<OneShot<int>>();
+            pendingManifest = answer;
+            const int which = co_await answer->wait();
+            if (which == kVerificationFails)
+                throw ManifestVerificationError();
+            if (which == kUnreachable)
+                co_return std::nullopt;
+            co_return nextManifest.value_or(manifestOf(manifestVersion));
+        };
+        engine.makePass = [this](DownloadInputs inputs, DownloadCallbacks callbacks) -> std::unique_ptr<DownloadPass> {
+            passInputs.push_back(std::move(inputs));
+            passCallbacks = std::move(callbacks);
+            passEnd = std::make_shared<OneShot<DownloadResult>>();
+            return std::make_unique<ScriptedPass>(passEnd);
+        };
+        engine.downloadBase = [] { return std::string("https://dl.example"); };
+        engine.removeObsoleteFiles = [this](std::string folder, Manifest) -> QCoro::Task<void> {
+            obsoleteRemovals.push_back(folder);
+            co_return;
+        };
+        engine.writeRegistryEntry = [this](std::string gameId, std::string folder, std::string version) {
+            registryWrites.push_back(gameId + " " + version + " " + folder);
+        };
+        engine.removePartialFolder = [](std::string folder) { (void)removePartialFolder(partialFolderOf(folder)); };
+        jobs.reset();
+        jobs = std::make_unique<InstallJobs>(
+            InstallJobContext{*controller, errorLog, saver, reporter,
+                              [this] {
+                                  return InstallStatusInputs{controller->installStore, controller->buildAliases,
+                                                             controller->settings.installDir, {}};
+                              },
+                              std::move(lockFile), autoResume},
+            std::move(engine));
+        jobs->install();
+    }
+
+    ~InstallJobsTest() override { jobs.reset(); }
+
+    static constexpr int kVerifies = 0;
+    static constexpr int kVerificationFails = 1;
+    static constexpr int kUnreachable = 2;
+
+    void answerManifest(int which = kVerifies)
+    {
+        ASSERT_TRUE(pendingManifest) << "no manifest fetch is waiting";
+        auto answer = std::exchange(pendingManifest, nullptr);
+        answer->set(which);
+        test::pumpEvents();
+    }
+
+    // The manifest verifies and the pass starts (after the record checks, on a worker,
+    // when the folder already has a record).
+    void answerManifestAndWaitForPass()
+    {
+        const std::size_t before = passInputs.size();
+        answerManifest();
+        waitForPasses(before + 1);
+    }
+
+    void endPass(DownloadResult result)
+    {
+        ASSERT_TRUE(passEnd && !passEnd->ready()) << "no pass is running";
+        passEnd->set(std::move(result));
+        test::pumpEvents();
+    }
+
+    // A resumed job checks the folder's record on a worker before its pass starts.
+    void waitForPasses(std::size_t count)
+    {
+        test::pumpUntil([&] { return passInputs.size() >= count; }, 5s);
+        ASSERT_EQ(passInputs.size(), count);
+    }
+
+    std::string folder() const { return (games.path() / "Emberfall").string(); }
+
+    std::string logText() const
+    {
+        std::ifstream in(dir.path() / "download_errors.log");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    bool resumeFileExists() const { return std::filesystem::exists(dir.path() / "download_resume.json"); }
+
+    std::vector<std::string> toastTitles() const
+    {
+        std::vector<std::string> titles;
+        for (const Toast& t : toasts)
+            titles.push_back(t.title);
+        return titles;
+    }
+
+    DownloadJob& job() { return *controller->currentJob; }
+
+    test::TempDir games;
+    DownloadErrorLog errorLog;
+    ClientRecordSaver saver;
+    DownloadReporter reporter;
+    std::unique_ptr<InstallJobs> jobs;
+    std::shared_ptr<OneShot<int>> pendingManifest;
+    std::string manifestVersion = "1.0.0";
+    std::optional<FetchedManifest> nextManifest;
+    std::shared_ptr<OneShot<DownloadResult>> passEnd;
+    std::vector<DownloadInputs> passInputs;
+    DownloadCallbacks passCallbacks;
+    std::vector<Json> reports;
+    std::vector<std::string> fatalShown;
+    std::vector<std::string> obsoleteRemovals;
+    std::vector<std::string> registryWrites;
+    int manifestFetches = 0;
+};
+
+// --- Retries ---------------------------------------------------------------------------------
+
+TEST_F(InstallJobsTest, FailedPassesRetryAfterGrowingWaitsThatRestartAfterProgress)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> bytesPerFailure;
+        std::vector<int> waits;       // seconds until the retry, per failure
+        std::vector<int> reportedAt;  // failures (1-based) that sent a "retrying" record
+    };
+    const std::vector<Case> cases = {
+        {"six small failures", {0, 0, 0, 0, 0, 0}, {10, 30, 60, 120, 300, 300}, {1, 3, 6}},
+        // The count starts again: the fourth failure is the first of a new series.
+        {"2 MiB after three failures", {0, 0, 0, 2 << 20}, {10, 30, 60, 10}, {1, 3, 4}},
+        {"100 kB after three failures", {0, 0, 0, 100'000}, {10, 30, 60, 120}, {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        passInputs.clear();
+        jobs->startJob(kGame);
+        answerManifestAndWaitForPass();
+        std::vector<int> waits;
+        std::vector<int> reported;
+        for (std::size_t i = 0; i < c.bytesPerFailure.size(); ++i) {
+            const std::size_t reportsBefore = reports.size();
+            clock.advance(1min); // each pass runs a while before it fails
+            endPass(failedAfter(c.bytesPerFailure[i]));
+            ASSERT_TRUE(job().paused && job().interrupted && !job().fatal);
+            ASSERT_TRUE(job().nextRetryAt);
+            const auto wait = std::chrono::duration_cast<std::chrono::seconds>(*job().nextRetryAt - clock.now());
+            waits.push_back(static_cast<int>(wait.count()));
+            if (reports.size() > reportsBefore) {
+                EXPECT_EQ(reports.back()["outcome"], "retrying");
+                EXPECT_EQ(reports.back()["failure"], "network");
+                reported.push_back(static_cast<int>(i + 1));
+            }
+            clock.advance(wait - 1ms);
+            ASSERT_TRUE(job().paused) << "resumed before its time";
+            clock.advance(1ms);
+            ASSERT_FALSE(job().paused) << "not resumed after " << wait.count() << " s";
+            waitForPasses(i + 2);
+            EXPECT_FALSE(job().interrupted);
+            EXPECT_FALSE(job().nextRetryAt);
+        }
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(reported, c.reportedAt);
+        EXPECT_EQ(manifestFetches, 1) << "every retry reuses the job's manifest";
+        jobs->cancelJob();
+        test::pumpEvents();
+        manifestFetches = 0;
+        reports.clear();
+        clock.advance(121s); // out of the diagnostics throttle
+    }
+}
+
+TEST_F(InstallJobsTest, AnUnreachableServiceInterruptsTheJobAndTheRetryFetchesAgain)
+{
+    jobs->startJob(kGame);
+    answerManifest(kUnreachable);
+    ASSERT_TRUE(controller->currentJob);
+    EXPECT_TRUE(job().paused && job().interrupted);
+    EXPECT_EQ(job().nextRetryAt, clock.now() + 10s);
+    EXPECT_NE(logText().find("] install INTERRUPTED (manifest) for emberfall: Couldn't reach the download server.\n"),
+              std::string::npos);
+    EXPECT_TRUE(passInputs.empty());
+    EXPECT_FALSE(platform::JobLock::acquire(dir.path() / "install_job.lock").lock)
+        << "the job waiting for its retry keeps the machine's job";
+    clock.advance(10s);
+    test::pumpEvents();
+    EXPECT_EQ(manifestFetches, 2);
+    answerManifest();
+    EXPECT_EQ(passInputs.size(), 1u);
+}
+
+TEST_F(InstallJobsTest, AFatalFailureWaitsForThePlayerAndIsReportedOnce)
+{
+    signIn();
+    jobs->startJob(kGame);
+    answerManifest();
+    DownloadResult full = failedAfter(5 << 20, DownloadFailure::diskFull);
+    full.message = "Not enough disk space: 1.2 GB more is needed on /h";
+    endPass(full);
+    EXPECT_TRUE(job().paused && job().interrupted && job().fatal);
+    EXPECT_EQ(job().failureMessage, full.message);
+    EXPECT_FALSE(job().nextRetryAt);
+    EXPECT_EQ(fatalShown, (std::vector<std::string>{"emberfall: " + full.message}));
+    EXPECT_TRUE(platform::JobLock::acquire(dir.path() / "install_job.lock").lock)
+        << "a job waiting for the player lets another process run one";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["outcome"], "fatal");
+    EXPECT_EQ(reports[0]["failure"], "diskFull");
+    clock.advance(30min);
+    EXPECT_EQ(passInputs.size(), 1u) << "no automatic retry";
+    jobs->togglePause();
+    EXPECT_FALSE(job().fatal || job().interrupted || job().failureMessage || job().failureKind);
+    waitForPasses(2);
+}
+
+// --- Verification, pause, cancel ------------------------------------------------------------------
+
+TEST_F(InstallJobsTest, ABuildThatFailsVerificationEndsTheJobAndTouchesNothing)
+{
+    jobs->startJob(kGame);
+    EXPECT_TRUE(resumeFileExists());
+    answerManifest(kVerificationFails);
+    EXPECT_FALSE(controller->currentJob);
+    EXPECT_FALSE(resumeFileExists());
+    EXPECT_EQ(toastTitles(), (std::vector<std::string>{"Download failed"}));
+    EXPECT_EQ(toasts[0].message, "This build failed verification.");
+    EXPECT_EQ(controller->games[0].status, GameStatus::notInstalled);
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+    clock.advance(10min);
+    EXPECT_EQ(manifestFetches, 1);
+}
+
+TEST_F(InstallJobsTest, PausingWhileTheManifestIsFetchedStopsThePassAndResumingReusesIt)
+{
+    jobs->startJob(kGame);
+    jobs->togglePause();
+    answerManifest();
+    EXPECT_TRUE(passInputs.empty()) << "a paused job starts no download";
+    EXPECT_TRUE(job().paused);
+    jobs->togglePause();
+    test::pumpEvents();
+    EXPECT_EQ(manifestFetches, 1);
+    ASSERT_EQ(passInputs.size(), 1u);
+    EXPECT_EQ(passInputs[0].fileUrl(passInputs[0].manifest.files[0]),
+              "https://dl.example/emberfall/1.0.0/files/Emberfall.exe");
+}
+
+TEST_F(InstallJobsTest, PausingDuringTheOneTimeCheckStopsBeforeThePlanAndResumingFinishesIt)
+{
+    // Two files an older launcher recorded as state files that the build treats as
+    // content: the one-time check hashes them, one at a time.
+    FetchedManifest fetched = manifestOf("1.0.0");
+    fetched.manifest.files.clear();
+    ClientRecord record{.version = "0.9.0", .buildId = std::string(64, '9')};
+    for (const std::string name : {"a.dds", "b.dds"}) {
+        const auto path = std::filesystem::path(folder()) / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "content of " << name;
+        fetched.manifest.files.push_back(
+            ManifestFile{.path = name,
+                         .size = static_cast<std::int64_t>(std::filesystem::file_size(path)),
+                         .sha256 = sha256OfFile(path.string())});
+        putEntry(record, name, ClientFileEntry{std::string(64, '0'), std::nullopt, true});
+    }
+    ASSERT_TRUE(writeClientRecord(folder(), record));
+    nextManifest = fetched;
+
+    // The player pauses as soon as the first file is hashed.
+    CheckProgress& progress = jobs->checkProgress();
+    bool pausedOnce = false;
+    progress.notify = [&] {
+        if (progress.fraction > 0 && !std::exchange(pausedOnce, true))
+            jobs->togglePause();
+    };
+    jobs->startJob(kGame);
+    answerManifest();
+    test::pumpUntil([&] { return controller->currentJob && job().paused && !progress.token; }, 5s);
+    test::pumpEvents();
+    EXPECT_TRUE(passInputs.empty()) << "a paused job makes no plan and starts no download";
+    EXPECT_EQ(logText().find("one-time check stopped"), std::string::npos);
+    const auto checked = readClientRecord(folder());
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->files.at("a.dds").state, false) << "the file being hashed is finished";
+    EXPECT_EQ(checked->files.at("b.dds").state, true) << "the next one waits for the resume";
+
+    jobs->togglePause();
+    waitForPasses(1);
+    EXPECT_EQ(manifestFetches, 1);
+    EXPECT_EQ(passInputs[0].verifiedHashes.size(), 2u) << "the plan proved both files";
+}
+
+TEST_F(InstallJobsTest, PausingARunningPassRemembersThePlayersPause)
+{
+    jobs->startJob(kGame);
+    answerManifest();
+    passCallbacks.progress(400, 1000, 50);
+    EXPECT_EQ(job().percent, 40.0);
+    jobs->togglePause();
+    test::pumpEvents();
+    ASSERT_TRUE(controller->rememberedDownload.remembered());
+    EXPECT_TRUE(controller->rememberedDownload.remembered()->paused);
+    EXPECT_EQ(controller->rememberedDownload.remembered()->received, 400);
+    EXPECT_FALSE(jobs->passRunning());
+    jobs->togglePause();
+    waitForPasses(2);
+    EXPECT_FALSE(controller->rememberedDownload.remembered()->paused);
+}
+
+TEST_F(InstallJobsTest, CancellingADownloadLeavesNoPartialFolderAndNoResumeFile)
+{
+    std::filesystem::create_directories(partialFolderOf(folder()) / "data");
+    std::ofstream(partialFolderOf(folder()) / "data" / "pack.bin") << "half";
+    jobs->startJob(kGame);
+    answerManifest();
+    EXPECT_TRUE(resumeFileExists());
+    jobs->cancelJob();
+    EXPECT_FALSE(controller->currentJob);
+    test::pumpUntil([&] { return !std::filesystem::exists(partialFolderOf(folder())); }, 5s);
+    EXPECT_FALSE(std::filesystem::exists(partialFolderOf(folder())));
+    EXPECT_FALSE(resumeFileExists());
+    EXPECT_EQ(controller->games[0].status, GameStatus::notInstalled);
+    EXPECT_FALSE(jobs->passRunning());
+}
+
+// --- Completion ----------------------------------------------------------------------------------
+
+TEST_F(InstallJobsTest, ACompletedJobRecordsTheInstallEverywhere)
+{
+    signIn();
+    jobs->startJob(kGame);
+    answerManifest();
+    endPass(failedAfter(0));
+    clock.advance(10s);
+    waitForPasses(2);
+    passCallbacks.fileDone("Emberfall.exe", std::string(64, 'a'));
+    endPass(DownloadResult{.outcome = DownloadOutcome::completed, .errorCount = 1});
+    EXPECT_FALSE(controller->currentJob);
+    EXPECT_FALSE(resumeFileExists());
+    EXPECT_EQ(controller->installStore.installedVersion(kGame), "1.0.0");
+    EXPECT_EQ(controller->installStore.executableOf(kGame), "Emberfall.exe");
+    EXPECT_EQ(controller->games[0].status, GameStatus::installed);
+    EXPECT_EQ(obsoleteRemovals, (std::vector<std::string>{folder()}));
+    EXPECT_EQ(registryWrites, (std::vector<std::string>{"emberfall 1.0.0 " + folder()}));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder()) / ".corvane" / "install.json"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder()) / ".corvane" / "manifest.json"));
+    EXPECT_EQ(toastTitles(), (std::vector<std::string>{"Installed"}));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1]["outcome"], "completed");
+    EXPECT_EQ(reports[1]["errors"], 3);
+}
+
+TEST_F(InstallJobsTest, ANewVersionPublishedDuringTheDownloadStartsTheUpdate)
+{
+    controller->games[0].version = "1.1.0";
+    controller->games[0].buildId = std::string(64, 'f');
+    jobs->startJob(kGame);
+    answerManifest();
+    endPass(DownloadResult{.outcome = DownloadOutcome::completed});
+    EXPECT_EQ(toastTitles(), (std::vector<std::string>{"Updating Emberfall"}));
+    EXPECT_EQ(toasts[0].message, "Version 1.1.0 came out during the download. Fetching the changes now.");
+    ASSERT_TRUE(controller->currentJob);
+    EXPECT_EQ(manifestFetches, 2) << "the update fetches the new manifest";
+}
+
+TEST_F(InstallJobsTest, AWaitingPlayStartsTheGameOnlyWhileYoungerThanHalfAnHour)
+{
+    struct Case {
+        std::chrono::minutes age;
+        std::string toast;
+        int plays;
+    };
+    for (const Case& c : {Case{29min, "Starting Emberfall", 1}, Case{31min, "Installed", 0}}) {
+        toasts.clear();
+        int plays = 0;
+        controller->services.play = [&plays](const std::string&, int attempt) {
+            EXPECT_EQ(attempt, 2);
+            ++plays;
+        };
+        jobs->startJob(kGame);
+        answerManifestAndWaitForPass();
+        controller->pendingLaunch = PendingLaunch{clock.now(), kGame, 2};
+        clock.advance(c.age);
+        endPass(DownloadResult{.outcome = DownloadOutcome::completed});
+        EXPECT_EQ(toastTitles(), (std::vector<std::string>{c.toast}));
+        EXPECT_EQ(plays, c.plays);
+        EXPECT_FALSE(controller->pendingLaunch);
+    }
+}
+
+// --- After a restart -------------------------------------------------------------------------------
+
+TEST_F(InstallJobsTest, ARememberedDownloadComesBackPausedAndResumesOnlyIfThePlayerHadNotPausedIt)
+{
+    for (const bool pausedByPlayer : {true, false}) {
+        SCOPED_TRACE(pausedByPlayer ? "paused by the player" : "interrupted");
+        controller->rememberedDownload.save(ResumeRecord{kGame, std::nullopt, true, pausedByPlayer, 250, 1000});
+        jobs->restoreRemembered();
+        ASSERT_TRUE(controller->currentJob);
+        EXPECT_TRUE(job().paused) << "nobody is signed in yet";
+        EXPECT_EQ(job().percent, 25.0);
+        EXPECT_EQ(controller->games[0].status, GameStatus::installing);
+        signIn();
+        controller->services.resumeRememberedDownload();
+        EXPECT_EQ(job().paused, pausedByPlayer);
+        EXPECT_EQ(manifestFetches, pausedByPlayer ? 0 : 1);
+        jobs->cancelJob();
+        test::pumpEvents();
+        controller->accessToken.reset();
+        manifestFetches = 0;
+        pendingManifest.reset();
+    }
+}
+
+TEST_F(InstallJobsTest, ARememberedDownloadOfAGameThatIsNotLiveIsForgotten)
+{
+    controller->games[0].availability = "maintenance";
+    controller->rememberedDownload.save(ResumeRecord{kGame, std::nullopt, true, false, 0, 0});
+    jobs->restoreRemembered();
+    EXPECT_FALSE(controller->currentJob);
+    EXPECT_FALSE(resumeFileExists());
+}
+
+TEST_F(InstallJobsTest, TheCommandLineResumesNothingOnItsOwn)
+{
+    makeJobs(dir.path() / "install_job.lock", false);
+    signIn();
+    controller->rememberedDownload.save(ResumeRecord{kGame, std::nullopt, true, false, 0, 0});
+    jobs->restoreRemembered();
+    controller->services.resumeRememberedDownload();
+    EXPECT_TRUE(job().paused);
+    EXPECT_EQ(manifestFetches, 0);
+}
+
+// --- One job per machine ------------------------------------------------------------------------------
+
+TEST_F(InstallJobsTest, AJobHeldElsewhereIsNotStartedAndTheHolderIsNamed)
+{
+    platform::JobLockAttempt other = platform::JobLock::acquire(dir.path() / "install_job.lock");
+    ASSERT_TRUE(other.lock);
+    jobs->startJob(kGame);
+    EXPECT_FALSE(controller->currentJob);
+    EXPECT_EQ(controller->games[0].status, GameStatus::notInstalled);
+    ASSERT_EQ(toastTitles(), (std::vector<std::string>{"Download already running"}));
+    EXPECT_NE(toasts[0].message->find("(process " + std::to_string(::getpid()) + ")"), std::string::npos)
+        << *toasts[0].message;
+
+    other.lock.reset();
+    jobs->startJob(kGame);
+    ASSERT_TRUE(controller->currentJob);
+    answerManifest();
+    jobs->togglePause();
+    test::pumpEvents();
+    EXPECT_TRUE(platform::JobLock::acquire(dir.path() / "install_job.lock").lock)
+        << "a paused job lets another process run one";
+}
+
+} // namespace
+} // namespace cvn

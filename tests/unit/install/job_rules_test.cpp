@@ -1,0 +1,82 @@
+// The install job's own rules: retry waits, when a failure is reported, when a pass
+// counts as progress, how a play request ages, how often the running job is saved,
+// and the address of a build's file on the download server.
+#include "install/job_rules.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace cvn {
+namespace {
+
+TEST(JobRules, RetryWaitsGrowAndStayAtFiveMinutes)
+{
+    const std::vector<std::pair<int, int>> cases = {{0, 10}, {1, 30}, {2, 60}, {3, 120}, {4, 300}, {5, 300}, {40, 300}};
+    for (const auto& [failures, seconds] : cases)
+        EXPECT_EQ(retryDelay(failures), std::chrono::seconds(seconds)) << failures;
+}
+
+TEST(JobRules, RetryReportsGoOutAfterTheFirstAndEveryThirdFailure)
+{
+    std::vector<int> reported;
+    for (int failures = 0; failures <= 10; ++failures)
+        if (reportsRetry(failures))
+            reported.push_back(failures);
+    EXPECT_EQ(reported, (std::vector<int>{1, 3, 6, 9}));
+}
+
+TEST(JobRules, OnlyMoreThanOneMebibyteCountsAsProgress)
+{
+    EXPECT_FALSE(passMadeProgress(0));
+    EXPECT_FALSE(passMadeProgress(1048575));
+    EXPECT_TRUE(passMadeProgress(1048576));
+}
+
+TEST(JobRules, APlayRequestIsWantedForLessThanHalfAnHour)
+{
+    const WallTime asked{std::chrono::hours(1000)};
+    EXPECT_TRUE(playRequestStillWanted(asked, asked + 1799s + 999ms));
+    EXPECT_FALSE(playRequestStillWanted(asked, asked + 1800s));
+    EXPECT_FALSE(playRequestStillWanted(asked, asked + 31min));
+}
+
+TEST(JobRules, PercentStaysWithinItsRange)
+{
+    EXPECT_EQ(percentOf(5, 0), 0.0);
+    EXPECT_EQ(percentOf(50, 200), 25.0);
+    EXPECT_EQ(percentOf(300, 200), 100.0);
+    EXPECT_EQ(percentOf(-5, 200), 0.0);
+}
+
+TEST(JobRules, TheResumeRecordIsSavedAtMostOncePerFiveWholeSecondsUnlessForced)
+{
+    ResumeSaveThrottle throttle;
+    const MonoTime start{std::chrono::hours(5)};
+    EXPECT_TRUE(throttle.allow(start, false));
+    EXPECT_FALSE(throttle.allow(start + 4999ms, false));
+    EXPECT_TRUE(throttle.allow(start + 4999ms, true)); // forced, and the gap starts again
+    EXPECT_FALSE(throttle.allow(start + 9998ms, false));
+    EXPECT_TRUE(throttle.allow(start + 9999ms, false));
+}
+
+TEST(JobRules, FileAddressesNameTheBuildFolderAndEncodeThePath)
+{
+    struct Case {
+        ManifestFile file;
+        std::string address;
+    };
+    const std::vector<Case> cases = {
+        {{.path = "data/pack.bin"}, "https://dl.example/downloads/emberfall/2.3.2/files/data/pack.bin"},
+        {{.path = "data/pack.bin", .src = "2.3.1"}, "https://dl.example/downloads/emberfall/2.3.1/files/data/pack.bin"},
+        {{.path = "Data\\Maps\\harbor night.map"},
+         "https://dl.example/downloads/emberfall/2.3.2/files/Data/Maps/harbor%20night.map"},
+        {{.path = "a#b?c%d.txt"}, "https://dl.example/downloads/emberfall/2.3.2/files/a%23b%3Fc%25d.txt"},
+        {{.path = "caf\xc3\xa9.txt"}, "https://dl.example/downloads/emberfall/2.3.2/files/caf%C3%A9.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fileAddress("https://dl.example/downloads", "emberfall", "2.3.2", c.file), c.address) << c.file.path;
+}
+
+} // namespace
+} // namespace cvn

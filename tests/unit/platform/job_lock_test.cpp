@@ -1,0 +1,137 @@
+// One install job per machine: the lock file in the data folder, between two real
+// processes (a forked child holds it), inside one process, and its holder text.
+#include "platform/job_lock.h"
+#include "platform/process.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace cvn::platform {
+namespace {
+
+// A child process that takes the lock, tells the parent, and holds it until it is
+// told to go (or killed).
+class LockHoldingChild {
+public:
+    explicit LockHoldingChild(const std::filesystem::path& file)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            JobLockAttempt attempt = JobLock::acquire(file);
+            const char answer = attempt.lock ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            char go = 0;
+            (void)!::read(release[0], &go, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char answer = 0;
+        m_holds = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHoldingChild()
+    {
+        if (m_release >= 0)
+            ::close(m_release); // the child reads end of file and leaves
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    void kill()
+    {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    pid_t pid() const { return m_pid; }
+    bool holds() const { return m_holds; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_holds = false;
+};
+
+class JobLockTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::filesystem::path file = dir.path() / "install_job.lock";
+};
+
+TEST_F(JobLockTest, ASecondProcessIsRefusedAndToldWhoHoldsTheLock)
+{
+    LockHoldingChild child(file);
+    ASSERT_TRUE(child.holds());
+    const JobLockAttempt refused = JobLock::acquire(file);
+    EXPECT_FALSE(refused.lock);
+    ASSERT_TRUE(refused.holder);
+    EXPECT_EQ(refused.holder->processId, child.pid());
+    EXPECT_EQ(refused.holder->program, currentExecutablePath().filename().string());
+}
+
+TEST_F(JobLockTest, AKilledHolderLeavesNoStaleLock)
+{
+    LockHoldingChild child(file);
+    ASSERT_TRUE(child.holds());
+    child.kill();
+    const JobLockAttempt attempt = JobLock::acquire(file);
+    ASSERT_TRUE(attempt.lock);
+    EXPECT_TRUE(attempt.lock->held());
+}
+
+TEST_F(JobLockTest, TheSameProcessAskingAgainIsRefusedUntilReleased)
+{
+    JobLockAttempt first = JobLock::acquire(file);
+    ASSERT_TRUE(first.lock);
+    const JobLockAttempt second = JobLock::acquire(file);
+    EXPECT_FALSE(second.lock);
+    ASSERT_TRUE(second.holder);
+    EXPECT_EQ(second.holder->processId, static_cast<std::int64_t>(::getpid()));
+
+    JobLock moved = std::move(*first.lock);
+    first.lock.reset(); // the moved-from lock releases nothing
+    EXPECT_FALSE(JobLock::acquire(file).lock);
+    moved.release();
+    EXPECT_FALSE(moved.held());
+    EXPECT_TRUE(JobLock::acquire(file).lock);
+}
+
+TEST_F(JobLockTest, AMissingFolderIsAnErrorNotAHolder)
+{
+    const JobLockAttempt attempt = JobLock::acquire(dir.path() / "gone" / "install_job.lock");
+    EXPECT_FALSE(attempt.lock);
+    EXPECT_FALSE(attempt.holder);
+    EXPECT_FALSE(attempt.error.empty());
+}
+
+TEST(JobLockHolderText, ReadsWhatItWritesAndNothingElse)
+{
+    const JobLockHolder holder{4242, "cvn"};
+    const JobLockHolder read = parseJobLockHolder(jobLockHolderText(holder));
+    EXPECT_EQ(read.processId, 4242);
+    EXPECT_EQ(read.program, "cvn");
+
+    for (const std::string bad : {"", "4242", "4242\ncvn", "x\ncvn\n", "-3\ncvn\n", "0\ncvn\n", "12a\ncvn\n",
+                                  "99999999999999999999\ncvn\n"}) {
+        const JobLockHolder unknown = parseJobLockHolder(bad);
+        EXPECT_EQ(unknown.processId, 0) << bad;
+        EXPECT_EQ(unknown.program, "") << bad;
+    }
+}
+
+} // namespace
+} // namespace cvn::platform
