@@ -5,7 +5,9 @@
 #include "ui/items/soft_shadow.h"
 #include "ui/models/alert_model.h"
 #include "ui/models/library_model.h"
+#include "ui/models/notifications_model.h"
 #include "ui/models/router.h"
+#include "ui/models/settings_model.h"
 #include "ui/models/shell_model.h"
 #include "ui/models/sign_in_form.h"
 #include "ui/models/toast_model.h"
@@ -41,6 +43,8 @@ void registerInterface(QQmlEngine& engine, InterfaceContext context)
     qmlRegisterType<LibraryModel>(uri, 1, 0, "LibraryModel");
     qmlRegisterType<ToastModel>(uri, 1, 0, "ToastModel");
     qmlRegisterType<AlertModel>(uri, 1, 0, "AlertModel");
+    qmlRegisterType<SettingsModel>(uri, 1, 0, "SettingsModel");
+    qmlRegisterType<NotificationsModel>(uri, 1, 0, "NotificationsModel");
     qmlRegisterType<RoundedPicture>(uri, 1, 0, "RoundedPicture");
     qmlRegisterType<SoftShadow>(uri, 1, 0, "SoftShadow");
 }

@@ -140,6 +140,14 @@ QVariantMap ShellModel::navColours(bool selected, bool hovered, bool framed) con
     return {{QStringLiteral("face"), toQColor(colours.face)}, {QStringLiteral("icon"), toQColor(colours.icon)}};
 }
 
+QVariantMap ShellModel::switchColours(bool on) const
+{
+    const SwitchColours colours = cvn::switchColours(on);
+    return {{QStringLiteral("track"), toQColor(colours.track)},
+            {QStringLiteral("border"), toQColor(colours.border)},
+            {QStringLiteral("knob"), toQColor(colours.knob)}};
+}
+
 void ShellModel::showGameBan(const QString& gameId)
 {
     if (m_context.showGameBan)

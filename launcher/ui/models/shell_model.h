@@ -5,6 +5,7 @@
 // router on every change.
 
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -61,6 +62,12 @@ public:
     // Face and icon colours of a rail entry.
     Q_INVOKABLE QVariantMap navColours(bool selected, bool hovered, bool framed) const;
 
+    // Track, border and knob colours of a switch.
+    Q_INVOKABLE QVariantMap switchColours(bool on) const;
+
+    // The bell asks for the notifications drawer under it; the shell opens it.
+    Q_INVOKABLE void openNotifications(QQuickItem* bell) { emit notificationsRequested(bell); }
+
     // The game page's "Banned from this game" dialog (dropped while no shell exists).
     Q_INVOKABLE void showGameBan(const QString& gameId);
 
@@ -74,6 +81,7 @@ public:
 
 signals:
     void changed();
+    void notificationsRequested(QQuickItem* bell);
 
 private:
     void rebuild();

@@ -2,7 +2,8 @@ import QtQuick
 import Cvn.Ui
 
 // The frame of the signed-in screens: the rail and the routed screen, the brand strip
-// on the library, the toast layer, the account menu and About, and the alert dialog
+// on the library, the toast layer, the account menu, the notifications drawer and
+// About, and the alert dialog
 // over all of them.
 Item {
     id: shell
@@ -17,7 +18,8 @@ Item {
             clip: true
             Loader {
                 anchors.fill: parent
-                sourceComponent: Router.screen === Router.Library ? library : pending
+                sourceComponent: Router.screen === Router.Library ? library
+                               : Router.screen === Router.Settings ? settings : pending
             }
         }
     }
@@ -28,6 +30,10 @@ Item {
         LibraryScreen { onAccountRequested: chip => { account.anchorItem = chip; account.open() } }
     }
     Component {
+        id: settings
+        SettingsScreen { onAccountRequested: chip => { account.anchorItem = chip; account.open() } }
+    }
+    Component {
         id: pending
         RoutedScreen {
             onAccountRequested: chip => { account.anchorItem = chip; account.open() }
@@ -36,6 +42,11 @@ Item {
 
     ToastLayer { id: toastLayer; anchors.fill: parent }
     AccountPopover { id: account }
+    NotificationsPanel { id: notifications }
+    Connections {
+        target: Shell
+        function onNotificationsRequested(bell) { notifications.anchorItem = bell; notifications.open() }
+    }
     AboutBox { id: about }
     AlertDialog { model: toastLayer.alerts }
 }

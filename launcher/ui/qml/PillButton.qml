@@ -23,6 +23,13 @@ Item {
     // `expand`: a label button fills the width its parent gives instead of hugging its label.
     width: expand && !iconOnly && parent ? parent.width : implicitWidth
     opacity: 1
+    activeFocusOnTab: enabled_
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            if (pill.enabled_) pill.pressed()
+            event.accepted = true
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -56,6 +63,7 @@ Item {
             Behavior on color { ColorAnimation { duration: 140 } }
         }
     }
+    FocusRing {}
     MouseArea {
         id: area
         anchors.fill: parent

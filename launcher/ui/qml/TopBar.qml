@@ -9,7 +9,6 @@ Item {
     property string pageTitle
     property string onlineGameId
     signal accountRequested(Item chip)
-    signal bellRequested(Item bell)
     height: 76
 
     WindowDragArea { anchors.fill: parent }
@@ -53,8 +52,16 @@ Item {
             objectName: "bell"
             icon: "bell"
             anchors.verticalCenter: parent.verticalCenter
-            Rectangle { visible: Shell.hasUnread; width: 9; height: 9; radius: 4.5; color: Theme.accent; x: 29; y: 6 }
-            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: bar.bellRequested(bell) }
+            activeFocusOnTab: true
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    Shell.openNotifications(bell)
+                    event.accepted = true
+                }
+            }
+            Rectangle { objectName: "unreadDot"; visible: Shell.hasUnread; width: 9; height: 9; radius: 4.5; color: Theme.accent; x: 29; y: 6 }
+            FocusRing {}
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Shell.openNotifications(bell) }
         }
         Rectangle {
             id: chip

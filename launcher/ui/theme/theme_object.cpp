@@ -32,6 +32,9 @@ const QHash<QString, char16_t>& glyphTable()
         {QStringLiteral("discord"), 0xe61a},
         {QStringLiteral("globe"), 0xe288},
         {QStringLiteral("offline"), 0xe1b6},       // cloud with a slash
+        {QStringLiteral("gift"), 0xe276},
+        {QStringLiteral("folder"), 0xe24a},
+        {QStringLiteral("caret-down"), 0xe136},
     };
     return table;
 }

@@ -1,0 +1,187 @@
+#include "launcher_window.h"
+
+#include "app/launcher_controller.h"
+#include "support/event_loop.h"
+#include "support/temp_dir.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace cvn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One service and one signed-in launcher for the suite: the settings screen and the
+// bell's drawer against the demo account.
+class SettingsAndNotifications : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_root = new test::TempDir;
+        s_service = new test::ServiceProcess(CVN_SERVICE_BIN);
+        s_window = new test::LauncherWindow(*s_service, s_root->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_window;
+        delete s_service;
+        delete s_root;
+    }
+
+    void SetUp() override
+    {
+        if (ui().controller().user.signedIn)
+            return;
+        ASSERT_TRUE(ui().waitForItem("signInButton"));
+        ui().setText("emailField", "player@example.com");
+        ui().setText("passwordField", "play-demo-1");
+        ASSERT_TRUE(ui().click("signInButton"));
+        ASSERT_TRUE(ui().waitForItem("libraryScreen"));
+    }
+
+    test::LauncherWindow& ui() { return *s_window; }
+
+    void openSettings()
+    {
+        ASSERT_TRUE(ui().click("accountChip"));
+        ASSERT_TRUE(ui().click("menuSettings"));
+        ASSERT_TRUE(ui().waitForItem("settingsScreen"));
+        ui().settle(200ms);
+    }
+
+    // The objectName of the item holding the keyboard focus after one more Tab.
+    QString tab()
+    {
+        QTest::keyClick(&ui().window(), Qt::Key_Tab);
+        test::pumpEvents();
+        QQuickItem* focused = ui().window().activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    }
+
+    static test::TempDir* s_root;
+    static test::ServiceProcess* s_service;
+    static test::LauncherWindow* s_window;
+};
+
+test::TempDir* SettingsAndNotifications::s_root = nullptr;
+test::ServiceProcess* SettingsAndNotifications::s_service = nullptr;
+test::LauncherWindow* SettingsAndNotifications::s_window = nullptr;
+
+TEST_F(SettingsAndNotifications, EachChangeIsSavedAndMarked)
+{
+    openSettings();
+    const Settings& settings = ui().controller().settings;
+    EXPECT_EQ(ui().text("versionText"), "v1.0.15");
+    EXPECT_EQ(ui().item("autostartRow")->property("label").toString(), "Start with the system");
+    EXPECT_FALSE(ui().item("savedMark"));
+
+    const bool minimize = settings.closeOnLaunch;
+    ASSERT_TRUE(ui().click("closeOnLaunchSwitch"));
+    EXPECT_EQ(settings.closeOnLaunch, !minimize);
+    EXPECT_TRUE(ui().waitForItem("savedMark"));
+    ASSERT_TRUE(ui().controller().settingsStore.file);
+    std::ifstream file(*ui().controller().settingsStore.file);
+    EXPECT_EQ(Json::parse(file)["closeOnLaunch"], !minimize);
+
+    // The language menu: choosing the current entry again still saves.
+    ASSERT_TRUE(ui().click("languageDropDown"));
+    ASSERT_TRUE(ui().waitForItem("dropDownEntry_English"));
+    ASSERT_TRUE(ui().click("dropDownEntry_English"));
+    ui().settle(200ms);
+    EXPECT_FALSE(ui().item("dropDownMenu"));
+    EXPECT_EQ(settings.language, "English");
+    EXPECT_TRUE(ui().item("savedMark"));
+
+    // The mark fades 1.4 s after the last change.
+    EXPECT_TRUE(test::pumpUntil([&] { return !ui().item("savedMark"); }, 3s));
+}
+
+TEST_F(SettingsAndNotifications, BrowseTakesTheFolderTheDialogAnswers)
+{
+    test::TempDir bin;
+    const std::filesystem::path tool = bin.path() / "zenity";
+    std::ofstream(tool) << "#!/bin/sh\nprintf '%s\\n' '/srv/Shared Games'\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    test::ScopedEnv path("PATH", bin.path().string());
+
+    openSettings();
+    ASSERT_TRUE(ui().click("browseInstallDir"));
+    ASSERT_TRUE(test::pumpUntil([&] { return ui().text("folderPath") == "/srv/Shared Games"; }))
+        << ui().text("folderPath").toStdString();
+    EXPECT_EQ(ui().controller().settings.installDir, "/srv/Shared Games");
+    EXPECT_TRUE(ui().item("savedMark"));
+}
+
+TEST_F(SettingsAndNotifications, TabReachesEveryControlInReadingOrderAndSpacePresses)
+{
+    openSettings();
+    ui().window().contentItem()->forceActiveFocus();
+    QStringList order;
+    for (int i = 0; i < 12 && !order.contains("autostartSwitch"); ++i)
+        order << tab();
+    const QStringList expected = {"bell", "browseInstallDir", "languageDropDown", "closeOnLaunchSwitch", "autostartSwitch"};
+    QStringList reached;
+    for (const QString& name : order)
+        if (expected.contains(name))
+            reached << name;
+    EXPECT_EQ(reached, expected) << order.join(", ").toStdString();
+
+    const bool before = ui().controller().settings.startWithWindows;
+    QTest::keyClick(&ui().window(), Qt::Key_Space);
+    test::pumpEvents();
+    EXPECT_EQ(ui().controller().settings.startWithWindows, !before);
+    QTest::keyClick(&ui().window(), Qt::Key_Return);
+    test::pumpEvents();
+    EXPECT_EQ(ui().controller().settings.startWithWindows, before);
+}
+
+TEST_F(SettingsAndNotifications, MarkAllReadClearsTheDotHereAndAtTheService)
+{
+    LauncherController& controller = ui().controller();
+    ASSERT_TRUE(test::pumpUntil([&] { return !controller.notifications.empty(); }));
+    ASSERT_TRUE(ui().waitForItem("unreadDot"));
+
+    // The keyboard opens the drawer from the bell and Escape closes it.
+    ui().item("bell")->forceActiveFocus();
+    QTest::keyClick(&ui().window(), Qt::Key_Return);
+    ASSERT_TRUE(ui().waitForItem("notificationsPanel"));
+    QTest::keyClick(&ui().window(), Qt::Key_Escape);
+    ui().settle(100ms);
+    EXPECT_FALSE(ui().item("notificationsPanel"));
+    EXPECT_EQ(ui().window().activeFocusItem(), ui().item("bell"));
+
+    ASSERT_TRUE(ui().click("bell"));
+    ASSERT_TRUE(ui().waitForItem("notification_0"));
+    EXPECT_FALSE(ui().item("noNotifications"));
+    EXPECT_EQ(ui().text("notificationTime"), "20 minutes ago") << "the demo's newest notification";
+    ASSERT_TRUE(ui().click("markAllRead"));
+    ui().settle(100ms);
+    EXPECT_FALSE(ui().item("notificationsPanel"));
+    EXPECT_FALSE(ui().item("unreadDot"));
+    for (const Notification& n : controller.notifications)
+        EXPECT_TRUE(n.read) << n.title;
+
+    // The service has them read too: a fresh fetch says so.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        const auto fetched = test::await(controller.services.fetchNotifications());
+        return fetched && std::all_of(fetched->begin(), fetched->end(), [](const Notification& n) { return n.read; });
+    }));
+}
+
+TEST_F(SettingsAndNotifications, AnEmptyDrawerSaysSo)
+{
+    ui().controller().notifications.clear();
+    ui().controller().notify();
+    ASSERT_TRUE(ui().click("bell"));
+    ASSERT_TRUE(ui().waitForItem("noNotifications"));
+    EXPECT_EQ(ui().text("noNotifications"), "No notifications yet");
+    ASSERT_TRUE(ui().click("notificationsPanel", QPointF(20, 700))); // outside the panel
+    ui().settle(100ms);
+    EXPECT_FALSE(ui().item("notificationsPanel"));
+}
+
+} // namespace
+} // namespace cvn
