@@ -79,10 +79,10 @@ void shootSettingsAndNotifications(test::LauncherWindow& ui, const std::filesyst
     Notification longTitle;
     longTitle.kind = "reward";
     longTitle.title = "Season of Cinders: your Ember rank III reward crate is waiting in the armoury";
-    longTitle.createdAt = clock().now() - std::chrono::hours(5);
+    longTitle.createdAt = cvn::clock().now() - std::chrono::hours(5);
     Notification old;
     old.title = "Welcome to Halvora Games";
-    old.createdAt = clock().now() - std::chrono::hours(24 * 12);
+    old.createdAt = cvn::clock().now() - std::chrono::hours(24 * 12);
     old.read = true;
     controller.notifications.insert(controller.notifications.begin() + 1, longTitle);
     controller.notifications.push_back(old);

@@ -16,8 +16,7 @@ Rectangle {
         width: parent.width - x - 14
         anchors.verticalCenter: parent.verticalCenter
         text: parent.path
-        font.family: "Consolas"
-        font.styleHint: Font.Monospace
+        font.family: Theme.pathFontFamily
         font.pixelSize: 13
         wrapMode: Text.WrapAnywhere
         maximumLineCount: 2

@@ -46,6 +46,12 @@ QColor toQColor(palette::Argb colour)
     return QColor::fromRgba(colour);
 }
 
+QString pathFontFamily()
+{
+    const QString consolas = QStringLiteral("Consolas");
+    return QFontDatabase::hasFamily(consolas) ? consolas : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
 ThemeObject::ThemeObject(QObject* parent) : QObject(parent) {}
 
 QString ThemeObject::glyph(const QString& role) const
