@@ -66,9 +66,10 @@ void shootSettingsAndNotifications(test::LauncherWindow& ui, const std::filesyst
     LauncherController& controller = ui.controller();
     interfaceContext().router->navigate("/settings");
     check(ui.waitForItem("settingsScreen"), "settings screen");
+    // Off and on again: the switch shows on, and the mark is up.
+    ui.click("closeOnLaunchSwitch");
     ui.click("closeOnLaunchSwitch");
     save(ui, out, "40-settings-saved.png", 300ms);
-    ui.click("closeOnLaunchSwitch");
     ui.click("languageDropDown");
     save(ui, out, "41-settings-language-menu.png", 300ms);
     ui.click("dropDownEntry_English");

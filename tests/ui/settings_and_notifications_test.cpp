@@ -1,4 +1,4 @@
-#include "launcher_window.h"
+#include "launcher_suite.h"
 
 #include "app/launcher_controller.h"
 #include "support/event_loop.h"
@@ -14,35 +14,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One service and one signed-in launcher for the suite: the settings screen and the
-// bell's drawer against the demo account.
-class SettingsAndNotifications : public ::testing::Test {
+// The settings screen and the bell's drawer against the demo account, signed in.
+class SettingsAndNotifications : public test::LauncherSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_root = new test::TempDir;
-        s_service = new test::ServiceProcess(CVN_SERVICE_BIN);
-        s_window = new test::LauncherWindow(*s_service, s_root->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_window;
-        delete s_service;
-        delete s_root;
-    }
-
     void SetUp() override
     {
-        if (ui().controller().user.signedIn)
-            return;
-        ASSERT_TRUE(ui().waitForItem("signInButton"));
-        ui().setText("emailField", "player@example.com");
-        ui().setText("passwordField", "play-demo-1");
-        ASSERT_TRUE(ui().click("signInButton"));
-        ASSERT_TRUE(ui().waitForItem("libraryScreen"));
+        if (!ui().controller().user.signedIn)
+            signIn();
     }
-
-    test::LauncherWindow& ui() { return *s_window; }
 
     void openSettings()
     {
@@ -60,15 +39,7 @@ protected:
         QQuickItem* focused = ui().window().activeFocusItem();
         return focused ? focused->objectName() : QString();
     }
-
-    static test::TempDir* s_root;
-    static test::ServiceProcess* s_service;
-    static test::LauncherWindow* s_window;
 };
-
-test::TempDir* SettingsAndNotifications::s_root = nullptr;
-test::ServiceProcess* SettingsAndNotifications::s_service = nullptr;
-test::LauncherWindow* SettingsAndNotifications::s_window = nullptr;
 
 TEST_F(SettingsAndNotifications, EachChangeIsSavedAndMarked)
 {
@@ -93,7 +64,7 @@ TEST_F(SettingsAndNotifications, EachChangeIsSavedAndMarked)
     ui().settle(200ms);
     EXPECT_FALSE(ui().item("dropDownMenu"));
     EXPECT_EQ(settings.language, "English");
-    EXPECT_TRUE(ui().item("savedMark"));
+    EXPECT_TRUE(ui().waitForItem("savedMark"));
 
     // The mark fades 1.4 s after the last change.
     EXPECT_TRUE(test::pumpUntil([&] { return !ui().item("savedMark"); }, 3s));
@@ -112,7 +83,7 @@ TEST_F(SettingsAndNotifications, BrowseTakesTheFolderTheDialogAnswers)
     ASSERT_TRUE(test::pumpUntil([&] { return ui().text("folderPath") == "/srv/Shared Games"; }))
         << ui().text("folderPath").toStdString();
     EXPECT_EQ(ui().controller().settings.installDir, "/srv/Shared Games");
-    EXPECT_TRUE(ui().item("savedMark"));
+    EXPECT_TRUE(ui().waitForItem("savedMark"));
 }
 
 TEST_F(SettingsAndNotifications, TabReachesEveryControlInReadingOrderAndSpacePresses)

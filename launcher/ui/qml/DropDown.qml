@@ -88,7 +88,7 @@ Item {
                     delegate: Rectangle {
                         objectName: "dropDownEntry_" + modelData.text
                         width: entryColumn.width; height: 38; radius: 8
-                        color: entryArea.containsMouse || drop.highlighted === index ? Theme.raised : "transparent"
+                        color: entryArea.containsMouse || (drop.openedByKeyboard && drop.highlighted === index) ? Theme.raised : "transparent"
                         Label {
                             x: 10; anchors.verticalCenter: parent.verticalCenter
                             text: modelData.text
