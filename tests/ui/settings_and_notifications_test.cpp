@@ -90,16 +90,20 @@ TEST_F(SettingsAndNotifications, TabReachesEveryControlInReadingOrderAndSpacePre
 {
     openSettings();
     ui().window().contentItem()->forceActiveFocus();
+    // The rail, the top bar, the card's rows, the footer.
+    const QStringList expected = {"navGames", "navSettings", "navSignOut", "bell", "accountChip",
+                                  "windowMinimize", "windowClose", "browseInstallDir", "languageDropDown",
+                                  "closeOnLaunchSwitch", "autostartSwitch", "linkCommunity", "linkWebsite"};
     QStringList order;
-    for (int i = 0; i < 12 && !order.contains("autostartSwitch"); ++i)
+    for (int i = 0; i < 20 && !order.contains("linkWebsite"); ++i)
         order << tab();
-    const QStringList expected = {"bell", "browseInstallDir", "languageDropDown", "closeOnLaunchSwitch", "autostartSwitch"};
     QStringList reached;
     for (const QString& name : order)
         if (expected.contains(name))
             reached << name;
     EXPECT_EQ(reached, expected) << order.join(", ").toStdString();
 
+    ui().item("autostartSwitch")->forceActiveFocus();
     const bool before = ui().controller().settings.startWithWindows;
     QTest::keyClick(&ui().window(), Qt::Key_Space);
     test::pumpEvents();

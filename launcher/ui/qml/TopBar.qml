@@ -72,6 +72,14 @@ Item {
             color: Theme.alpha(Theme.pillFace, 209)
             border.color: chipArea.containsMouse ? Theme.hairlineStrong : Theme.hairline
             Behavior on border.color { ColorAnimation { duration: 140 } }
+            activeFocusOnTab: true
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    bar.accountRequested(chip)
+                    event.accepted = true
+                }
+            }
+            FocusRing {}
             Row {
                 id: chipRow
                 x: 18
