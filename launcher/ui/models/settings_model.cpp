@@ -96,9 +96,13 @@ void SettingsModel::toggleStartWithSystem()
 
 void SettingsModel::apply(const std::function<void(Settings&)>& change)
 {
-    m_context.controller->updateSettings(change);
-    // The mark shows after every write, even one the settings file refused: the
-    // store reports its own failures.
+    m_savedTimer.cancel();
+    if (!m_context.controller->updateSettings(change)) {
+        // "SAVED" would be untrue: the change holds only until the launcher closes.
+        setSavedShown(false);
+        m_context.controller->toastError(kNotSavedTitle, kNotSavedMessage);
+        return;
+    }
     m_savedTimer = clock().singleShot(kSavedMarkTime, [this] { setSavedShown(false); });
     setSavedShown(true);
 }

@@ -2,7 +2,8 @@
 // The settings screen (`SettingsModel`, one per screen): the four settings as the
 // controller holds them now, their changes, and the "SAVED" mark. Every change is
 // applied and saved at once through the controller; the mark then shows for 1.4 s
-// after the latest change and ends with the screen.
+// after the latest change and ends with the screen. A change the settings file could
+// not take shows an error toast instead of the mark.
 
 // moc reads <coroutine> (through core/clock.h) only after a Qt header.
 #include <QObject>
@@ -33,6 +34,11 @@ class SettingsModel : public QObject {
     Q_PROPERTY(bool savedShown READ savedShown NOTIFY savedShownChanged)
 public:
     static constexpr Millis kSavedMarkTime{1400};
+    // What a change that could not be written to the settings file shows instead of
+    // the mark.
+    static constexpr const char* kNotSavedTitle = "Settings not saved";
+    static constexpr const char* kNotSavedMessage =
+        "The settings file could not be written. The change applies until the launcher closes.";
 
     explicit SettingsModel(QObject* parent = nullptr);
     SettingsModel(InterfaceContext& context, QObject* parent);

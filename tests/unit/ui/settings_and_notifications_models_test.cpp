@@ -75,6 +75,26 @@ TEST_F(ScreenModelTest, EveryChangeIsSavedAndMarkedUntilOnePointFourSecondsAfter
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
+TEST_F(ScreenModelTest, AChangeTheFileRefusesIsReportedNotMarked)
+{
+    std::vector<Toast> toasts;
+    controller.hooks.showToast = [&](const Toast& toast) { toasts.push_back(toast); };
+    SettingsModel settings(context, nullptr);
+    settings.toggleCloseOnLaunch();
+    ASSERT_TRUE(settings.savedShown());
+
+    // A plain file where the settings folder should be: nothing can be written.
+    std::ofstream(dir / "blocker") << "x";
+    controller.settingsStore.file = dir / "blocker" / "settings.json";
+    settings.toggleCloseOnLaunch();
+    EXPECT_FALSE(settings.savedShown()) << "an earlier change's mark does not vouch for this one";
+    EXPECT_TRUE(settings.closeOnLaunch()) << "the change still applies";
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, "error");
+    EXPECT_EQ(toasts[0].title, SettingsModel::kNotSavedTitle);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
 TEST_F(ScreenModelTest, AutostartSwitchHandsTheNewValueToTheSettingsHook)
 {
     std::vector<bool> applied;
