@@ -361,13 +361,14 @@ QCoro::Task<void> LauncherController::checkConnectivity()
 
 // --- Settings ------------------------------------------------------------------------------
 
-void LauncherController::updateSettings(const std::function<void(Settings&)>& change)
+bool LauncherController::updateSettings(const std::function<void(Settings&)>& change)
 {
     change(settings);
-    saveSettings(settingsStore, settings);
+    const bool saved = saveSettings(settingsStore, settings);
     if (hooks.onSettingsChanged)
         hooks.onSettingsChanged(settings);
     notify();
+    return saved;
 }
 
 // --- Lookups and toasts ----------------------------------------------------------------------

@@ -277,8 +277,9 @@ public:
     void startConnectivityWatch(HostResolver& resolver, std::string probeHost);
     QCoro::Task<void> checkConnectivity();
 
-    // Settings: apply a change, save, tell the hook, notify.
-    void updateSettings(const std::function<void(Settings&)>& change);
+    // Settings: apply a change, save, tell the hook, notify. Answers whether the
+    // settings file was written (the change applies in memory either way).
+    bool updateSettings(const std::function<void(Settings&)>& change);
 
     const GameRecord* findGame(const std::string& id) const;
     GameRecord* findGame(const std::string& id);

@@ -11,7 +11,9 @@
 #include "ui/models/game_settings_model.h"
 #include "ui/models/install_dialog_model.h"
 #include "ui/models/library_model.h"
+#include "ui/models/notifications_model.h"
 #include "ui/models/router.h"
+#include "ui/models/settings_model.h"
 #include "ui/models/shell_model.h"
 #include "ui/models/sign_in_form.h"
 #include "ui/models/toast_model.h"
@@ -90,6 +92,8 @@ void registerInterface(QQmlEngine& engine, InterfaceContext context)
     qmlRegisterType<GamePageModel>(uri, 1, 0, "GamePageModel");
     qmlRegisterType<InstallDialogModel>(uri, 1, 0, "InstallDialogModel");
     qmlRegisterType<GameSettingsModel>(uri, 1, 0, "GameSettingsModel");
+    qmlRegisterType<SettingsModel>(uri, 1, 0, "SettingsModel");
+    qmlRegisterType<NotificationsModel>(uri, 1, 0, "NotificationsModel");
     qmlRegisterType<RoundedPicture>(uri, 1, 0, "RoundedPicture");
     qmlRegisterType<SoftShadow>(uri, 1, 0, "SoftShadow");
 }

@@ -1,9 +1,8 @@
-#include "launcher_window.h"
+#include "launcher_suite.h"
 
 #include "app/folder_chooser.h"
 #include "app/launcher_controller.h"
 #include "support/event_loop.h"
-#include "support/temp_dir.h"
 #include "ui/interface_context.h"
 #include "ui/models/alert_model.h"
 #include "ui/models/router.h"
@@ -16,46 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One service and one launcher for the whole suite; the tests run in order and each
-// leaves the launcher signed out on the sign-in screen.
-class InterfaceTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_root = new test::TempDir;
-        s_service = new test::ServiceProcess(CVN_SERVICE_BIN);
-        s_window = new test::LauncherWindow(*s_service, s_root->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_window;
-        delete s_service;
-        delete s_root;
-    }
-
-    test::LauncherWindow& ui() { return *s_window; }
-
-    void signIn()
-    {
-        ASSERT_TRUE(ui().waitForItem("signInButton"));
-        ui().setText("emailField", "player@example.com");
-        ui().setText("passwordField", "play-demo-1");
-        ASSERT_TRUE(ui().click("signInButton"));
-        ASSERT_TRUE(ui().waitForItem("libraryScreen"));
-    }
-
-    static test::TempDir* s_root;
-    static test::ServiceProcess* s_service;
-    static test::LauncherWindow* s_window;
-};
-
-test::TempDir* InterfaceTest::s_root = nullptr;
-test::ServiceProcess* InterfaceTest::s_service = nullptr;
-test::LauncherWindow* InterfaceTest::s_window = nullptr;
+// The tests run in order and each leaves the launcher signed out on the sign-in screen.
+class InterfaceTest : public test::LauncherSuite {};
 
 TEST_F(InterfaceTest, WrongThenRightCredentialsOpenTheLibrary)
 {
-    ASSERT_TRUE(s_service->running());
+    ASSERT_TRUE(service().running());
     // The start-up screen covers the sign-in card until it hands over.
     ASSERT_TRUE(ui().item("startupOverlay"));
     EXPECT_FALSE(ui().item("signInButton"));

@@ -4,7 +4,9 @@
 //     the sign-in screen (empty, with field errors, with a form error), the library (loading,
 //     unreachable, loaded, with a download running), the account menu, the About box,
 //     every toast kind, the three alert dialogs, a game location with its rail tile,
-//     the not-found page, and the game page in every state (tests/ui/game_page_shots.h).
+//     the not-found page, the settings screen with its saved mark and language menu,
+//     the notifications drawer full and empty, and the game page in every state
+//     (tests/ui/game_page_shots.h).
 //   ui_screenshots --startup offline|update|required-update <output folder>: the
 //     start-up screen when the service cannot be reached, or offers an optional or a
 //     required launcher update. The screen shows once per process, hence one run each.
@@ -13,6 +15,7 @@
 
 #include "app/launcher_controller.h"
 #include "app/toast.h"
+#include "core/clock.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
 #include "ui/interface_context.h"
@@ -56,6 +59,49 @@ void shootStartup(test::LauncherWindow& ui, const std::filesystem::path& out, co
     check(test::pumpUntil([&] { return ui.text("startupStatus") == expected; }), "start-up status");
     const std::string name = "00-startup-" + mode.toStdString() + ".png";
     save(ui, out, name.c_str(), 900ms);
+}
+
+// The settings screen (saved mark, language menu) and the bell's drawer, full and
+// empty. Leaves the launcher on the library.
+void shootSettingsAndNotifications(test::LauncherWindow& ui, const std::filesystem::path& out)
+{
+    LauncherController& controller = ui.controller();
+    interfaceContext().router->navigate("/settings");
+    check(ui.waitForItem("settingsScreen"), "settings screen");
+    // Off and on again: the switch shows on, and the mark is up.
+    ui.click("closeOnLaunchSwitch");
+    ui.click("closeOnLaunchSwitch");
+    save(ui, out, "40-settings-saved.png", 300ms);
+    ui.click("languageDropDown");
+    save(ui, out, "41-settings-language-menu.png", 300ms);
+    ui.click("dropDownEntry_English");
+
+    // The demo's notifications, a long title and one old enough to show its date.
+    check(test::pumpUntil([&] { return !controller.notifications.empty(); }), "notifications");
+    const std::vector<Notification> fetched = controller.notifications;
+    Notification longTitle;
+    longTitle.kind = "reward";
+    longTitle.title = "Season of Cinders: your Ember rank III reward crate is waiting in the armoury";
+    longTitle.createdAt = cvn::clock().now() - std::chrono::hours(5);
+    Notification old;
+    old.title = "Welcome to Halvora Games";
+    old.createdAt = cvn::clock().now() - std::chrono::hours(24 * 12);
+    old.read = true;
+    controller.notifications.insert(controller.notifications.begin() + 1, longTitle);
+    controller.notifications.push_back(old);
+    controller.notify();
+    ui.click("bell");
+    save(ui, out, "42-notifications.png");
+    ui.click("notificationsPanel", QPointF(20, 700));
+    controller.notifications.clear();
+    controller.notify();
+    ui.click("bell");
+    save(ui, out, "43-notifications-empty.png");
+    ui.click("notificationsPanel", QPointF(20, 700));
+    controller.notifications = fetched;
+    controller.notify();
+    interfaceContext().router->navigate("/library");
+    ui.settle();
 }
 
 void shootEverything(test::LauncherWindow& ui, const std::filesystem::path& out)
@@ -141,6 +187,7 @@ void shootEverything(test::LauncherWindow& ui, const std::filesystem::path& out)
     shot("13-not-found.png");
     router.navigate("/library");
     ui.settle();
+    shootSettingsAndNotifications(ui, out);
 
     test::shootGamePages(ui, [&](const char* name) { shot(name); }, check);
     ui.settle();

@@ -147,6 +147,14 @@ void ShellModel::openDownloadingGame()
         m_context.router->navigate(QStringLiteral("/game/") + QString::fromStdString(job->gameId));
 }
 
+QVariantMap ShellModel::switchColours(bool on) const
+{
+    const SwitchColours colours = cvn::switchColours(on);
+    return {{QStringLiteral("track"), toQColor(colours.track)},
+            {QStringLiteral("border"), toQColor(colours.border)},
+            {QStringLiteral("knob"), toQColor(colours.knob)}};
+}
+
 void ShellModel::showGameBan(const QString& gameId)
 {
     if (m_context.showGameBan)

@@ -5,6 +5,7 @@
 // router on every change.
 
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -64,6 +65,12 @@ public:
     // The download pill: the page of the game the job installs.
     Q_INVOKABLE void openDownloadingGame();
 
+    // Track, border and knob colours of a switch.
+    Q_INVOKABLE QVariantMap switchColours(bool on) const;
+
+    // The bell asks for the notifications drawer under it; the shell opens it.
+    Q_INVOKABLE void openNotifications(QQuickItem* bell) { emit notificationsRequested(bell); }
+
     // The game page's "Banned from this game" dialog (dropped while no shell exists).
     Q_INVOKABLE void showGameBan(const QString& gameId);
 
@@ -77,6 +84,7 @@ public:
 
 signals:
     void changed();
+    void notificationsRequested(QQuickItem* bell);
 
 private:
     void rebuild();

@@ -2,8 +2,8 @@ import QtQuick
 import Cvn.Ui
 
 // The frame of the signed-in screens: the rail and the routed screen, the brand strip
-// on the library, the toast layer, the account menu, About, the game page's install
-// and settings dialogs, and the alert dialog over all of them.
+// on the library, the toast layer, the account menu, the notifications drawer, About,
+// the game page's install and settings dialogs, and the alert dialog over all of them.
 Item {
     id: shell
     objectName: "appShell"
@@ -18,7 +18,8 @@ Item {
             Loader {
                 anchors.fill: parent
                 sourceComponent: Router.screen === Router.Library ? library
-                               : Router.screen === Router.Game ? gamePage : pending
+                               : Router.screen === Router.Game ? gamePage
+                               : Router.screen === Router.Settings ? settings : pending
             }
         }
     }
@@ -38,6 +39,10 @@ Item {
         }
     }
     Component {
+        id: settings
+        SettingsScreen { onAccountRequested: chip => { account.anchorItem = chip; account.open() } }
+    }
+    Component {
         id: pending
         RoutedScreen {
             onAccountRequested: chip => { account.anchorItem = chip; account.open() }
@@ -46,6 +51,11 @@ Item {
 
     ToastLayer { id: toastLayer; anchors.fill: parent }
     AccountPopover { id: account }
+    NotificationsPanel { id: notifications }
+    Connections {
+        target: Shell
+        function onNotificationsRequested(bell) { notifications.anchorItem = bell; notifications.open() }
+    }
     AboutBox { id: about }
     InstallDialog { id: installDialog }
     GameSettingsDialog { id: settingsDialog }

@@ -12,9 +12,20 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 18
         Repeater {
-            model: [{ role: "discord", tip: "Discord" }, { role: "globe", tip: "Our site" }]
+            model: [{ role: "discord", tip: "Discord", name: "linkCommunity" }, { role: "globe", tip: "Our site", name: "linkWebsite" }]
             delegate: Icon {
+                id: link
+                objectName: modelData.name
                 role: modelData.role
+                activeFocusOnTab: true
+                function press() { index === 0 ? Shell.openCommunity() : Shell.openWebsite() }
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        link.press()
+                        event.accepted = true
+                    }
+                }
+                FocusRing { cornerRadius: 6 }
                 size: 22
                 color: linkArea.containsMouse ? Theme.textPrimary : Theme.textSecondary
                 MouseArea {
@@ -22,7 +33,7 @@ Item {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: index === 0 ? Shell.openCommunity() : Shell.openWebsite()
+                    onClicked: link.press()
                 }
                 ToolTip.visible: linkArea.containsMouse
                 ToolTip.text: modelData.tip

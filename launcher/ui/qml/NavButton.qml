@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Cvn.Ui
 
 // A rail entry: a 52 px circle with a 24 px icon, an optional accent dot and a
-// tooltip after 500 ms.
+// tooltip after 500 ms. Tab reaches it; Enter or Space presses it.
 Item {
     id: nav
     property string icon
@@ -15,6 +15,13 @@ Item {
     readonly property var colours: Shell.navColours(selected, area.containsMouse, framed)
 
     width: 52; height: 52
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            nav.pressed()
+            event.accepted = true
+        }
+    }
     Rectangle {
         anchors.fill: parent
         radius: 26
@@ -35,6 +42,7 @@ Item {
         color: Theme.accent
         x: 36; y: 9
     }
+    FocusRing {}
     MouseArea {
         id: area
         anchors.fill: parent

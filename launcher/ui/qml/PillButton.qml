@@ -41,15 +41,6 @@ Item {
         Behavior on color { ColorAnimation { duration: 140 } }
         Behavior on border.color { ColorAnimation { duration: 140 } }
     }
-    Rectangle {
-        visible: pill.activeFocus
-        anchors.fill: parent
-        anchors.margins: -3
-        radius: height / 2
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.alpha(Theme.textPrimary, 140)
-    }
     Row {
         id: row
         anchors.centerIn: parent
@@ -73,6 +64,7 @@ Item {
             Behavior on color { ColorAnimation { duration: 140 } }
         }
     }
+    FocusRing {}
     MouseArea {
         id: area
         anchors.fill: parent

@@ -9,7 +9,6 @@ Item {
     property string pageTitle
     property string onlineGameId
     signal accountRequested(Item chip)
-    signal bellRequested(Item bell)
     height: 76
 
     WindowDragArea { anchors.fill: parent }
@@ -54,8 +53,16 @@ Item {
             objectName: "bell"
             icon: "bell"
             anchors.verticalCenter: parent.verticalCenter
-            Rectangle { visible: Shell.hasUnread; width: 9; height: 9; radius: 4.5; color: Theme.accent; x: 29; y: 6 }
-            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: bar.bellRequested(bell) }
+            activeFocusOnTab: true
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    Shell.openNotifications(bell)
+                    event.accepted = true
+                }
+            }
+            Rectangle { objectName: "unreadDot"; visible: Shell.hasUnread; width: 9; height: 9; radius: 4.5; color: Theme.accent; x: 29; y: 6 }
+            FocusRing {}
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Shell.openNotifications(bell) }
         }
         Rectangle {
             id: chip
@@ -66,6 +73,14 @@ Item {
             color: Theme.alpha(Theme.pillFace, 209)
             border.color: chipArea.containsMouse ? Theme.hairlineStrong : Theme.hairline
             Behavior on border.color { ColorAnimation { duration: 140 } }
+            activeFocusOnTab: true
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    bar.accountRequested(chip)
+                    event.accepted = true
+                }
+            }
+            FocusRing {}
             Row {
                 id: chipRow
                 x: 18

@@ -32,6 +32,11 @@ NavColours navButtonColours(bool selected, bool hovered, bool framed)
     return {framed ? withAlpha(kWhite, 13) : kTransparent, kTextMuted};
 }
 
+SwitchColours switchColours(bool on)
+{
+    return on ? SwitchColours{kAccent, kAccent, kOnAccent} : SwitchColours{kFieldFace, kHairline, kTextMuted};
+}
+
 ToastColours toastColours(const std::string& kind)
 {
     if (kind == "error")

@@ -28,6 +28,16 @@ struct NavColours {
 // while hovered) on a clear face, lightly filled while hovered or when framed.
 NavColours navButtonColours(bool selected, bool hovered, bool framed);
 
+struct SwitchColours {
+    palette::Argb track = 0;
+    palette::Argb border = 0;
+    palette::Argb knob = 0;
+};
+
+// A switch: accent track and border with a dark knob while on; the field face, a
+// hairline border and a muted knob while off.
+SwitchColours switchColours(bool on);
+
 struct ToastColours {
     palette::Argb accent = 0;   // the left bar and the icon
     palette::Argb tint = 0;     // the circle behind the icon

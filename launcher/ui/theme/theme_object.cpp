@@ -39,6 +39,8 @@ const QHash<QString, char16_t>& glyphTable()
         {QStringLiteral("arrow-left"), 0xe058},
         {QStringLiteral("trophy"), 0xe67e},
         {QStringLiteral("target"), 0xe47c},
+        {QStringLiteral("gift"), 0xe276},
+        {QStringLiteral("caret-down"), 0xe136},
     };
     return table;
 }
@@ -48,6 +50,12 @@ const QHash<QString, char16_t>& glyphTable()
 QColor toQColor(palette::Argb colour)
 {
     return QColor::fromRgba(colour);
+}
+
+QString pathFontFamily()
+{
+    const QString consolas = QStringLiteral("Consolas");
+    return QFontDatabase::hasFamily(consolas) ? consolas : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
 ThemeObject::ThemeObject(QObject* parent) : QObject(parent) {}

@@ -12,6 +12,9 @@ namespace cvn {
 
 QColor toQColor(palette::Argb colour);
 
+// The face paths are shown in (see ThemeObject::pathFontFamily).
+QString pathFontFamily();
+
 class ThemeObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QColor accent MEMBER m_accent CONSTANT)
@@ -38,6 +41,8 @@ class ThemeObject : public QObject {
     Q_PROPERTY(QColor toastFace MEMBER m_toastFace CONSTANT)
     Q_PROPERTY(QColor shade MEMBER m_shade CONSTANT)
     Q_PROPERTY(QString fontFamily MEMBER m_fontFamily CONSTANT)
+    // Paths: "Consolas", or this system's fixed-pitch face where Consolas is absent.
+    Q_PROPERTY(QString pathFontFamily MEMBER m_pathFontFamily CONSTANT)
     Q_PROPERTY(QString iconFamily MEMBER m_iconFamily CONSTANT)
     Q_PROPERTY(QString iconBoldFamily MEMBER m_iconBoldFamily CONSTANT)
     Q_PROPERTY(QString iconFillFamily MEMBER m_iconFillFamily CONSTANT)
@@ -76,6 +81,7 @@ private:
     QColor m_toastFace = toQColor(palette::kToastFace);
     QColor m_shade = toQColor(palette::kShade);
     QString m_fontFamily = QStringLiteral("Jost");
+    QString m_pathFontFamily = pathFontFamily();
     QString m_iconFamily = QStringLiteral("Phosphor");
     QString m_iconBoldFamily = QStringLiteral("Phosphor-Bold");
     QString m_iconFillFamily = QStringLiteral("Phosphor-Fill");

@@ -56,5 +56,17 @@ TEST(ToastColours, UnknownKindsLookLikeInfo)
     }
 }
 
+TEST(SwitchColours, OnIsAccentWithADarkKnobOffIsTheFieldFace)
+{
+    const SwitchColours on = switchColours(true);
+    EXPECT_EQ(on.track, kAccent);
+    EXPECT_EQ(on.border, kAccent);
+    EXPECT_EQ(on.knob, kOnAccent);
+    const SwitchColours off = switchColours(false);
+    EXPECT_EQ(off.track, kFieldFace);
+    EXPECT_EQ(off.border, kHairline);
+    EXPECT_EQ(off.knob, kTextMuted);
+}
+
 } // namespace
 } // namespace cvn
