@@ -147,10 +147,11 @@ QCoro::Task<void> blockWorker(DownloadRun& run, FileJob& job, BlockPlan& plan)
             std::int64_t nextBlock = first;
             int status = 0;
             std::optional<platform::WritableFile> out;
-            auto onResponse = [&](int answer) {
-                status = answer;
-                if (answer != 206)
+            auto onResponse = [&](const HttpHead& head) {
+                status = head.status;
+                if (status != 206)
                     return false;
+                requireRequestedRange(head, start, end);
                 out.emplace(job.partial);
                 return true;
             };

@@ -119,6 +119,7 @@ DownloadConnections::DownloadConnections(HttpClientOptions trust, AbortSignal st
     m_clientOptions.maxConnectionsPerHost = m_tunables.connectionsPerHost;
     m_clientOptions.idleConnectionLifetime = m_tunables.idleConnectionLifetime;
     m_clientOptions.maxBufferedBytes = m_tunables.bufferedBytesPerRequest;
+    m_clientOptions.receiveBufferBytes = m_tunables.receiveBufferBytes;
     m_client = newClient();
 }
 
@@ -168,13 +169,17 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
             co_return status;
         }
         current.startBody();
+        // One buffer for the whole body: each piece takes the storage of the one
+        // before, so a large body streams without allocations.
+        std::string piece;
         for (;;) {
-            std::optional<std::string> piece = co_await current.transfer().read();
-            if (!piece || current.quiet())
+            auto reading = current.transfer().readInto(piece);
+            const bool more = co_await reading;
+            if (!more || current.quiet())
                 break;
-            const std::size_t length = piece->size();
+            const std::size_t length = piece.size();
             current.holdIdle();
-            auto writing = onData(std::move(*piece));
+            auto writing = onData(piece);
             try {
                 co_await writing;
             } catch (...) {

@@ -80,6 +80,8 @@ bool CurlTransfer::configure()
     curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     if (m_authorities && !m_authorities->applyTo(e))
         return false;
+    if (options.receiveBufferBytes > 0)
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, options.receiveBufferBytes);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
     if (options.reuseConnections) {
         curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(options.idleConnectionLifetime.count()));
@@ -176,15 +178,35 @@ std::optional<std::string> CurlTransfer::takeData()
     if (!m_buffer.empty()) {
         std::string piece = std::move(m_buffer);
         m_buffer.clear();
-        if (m_pausedForReader && m_phase == Phase::Body && m_driver) {
-            m_pausedForReader = false;
-            m_driver->resume(*this);
-        }
+        resumeIfPaused();
         return piece;
     }
     if (m_error)
         throw *m_error;
     return std::nullopt;
+}
+
+bool CurlTransfer::takeDataInto(std::string& piece)
+{
+    if (m_error && m_error->kind() == HttpErrorKind::Aborted)
+        throw *m_error;
+    piece.clear();
+    if (!m_buffer.empty()) {
+        piece.swap(m_buffer);
+        resumeIfPaused();
+        return true;
+    }
+    if (m_error)
+        throw *m_error;
+    return false;
+}
+
+void CurlTransfer::resumeIfPaused()
+{
+    if (m_pausedForReader && m_phase == Phase::Body && m_driver) {
+        m_pausedForReader = false;
+        m_driver->resume(*this);
+    }
 }
 
 void CurlTransfer::abort() { fail(HttpErrorKind::Aborted, "the request was aborted"); }

@@ -51,6 +51,9 @@ public:
     HttpHead head() const;
     // After ready(Data): the buffered piece, none at the end, or raises the failure.
     std::optional<std::string> takeData();
+    // After ready(Data): swaps the buffered piece into piece (whose storage becomes
+    // the next buffer); false at the end; raises the failure.
+    bool takeDataInto(std::string& piece);
 
     void abort();
     bool requestSent() const { return m_requestSent; }
@@ -66,6 +69,7 @@ private:
     bool ready(Wait what) const;
     void setWaiter(std::coroutine_handle<> waiting, Wait what);
     bool configure();
+    void resumeIfPaused();
     void fail(HttpErrorKind kind, const std::string& message);
     void startWatchdog(Millis limit, std::string message);
     void wake();

@@ -38,6 +38,15 @@ QCoro::Task<std::optional<std::string>> HttpTransfer::read()
     co_return transfer->takeData();
 }
 
+QCoro::Task<bool> HttpTransfer::readInto(std::string& piece)
+{
+    std::shared_ptr<CurlTransfer> transfer = m_transfer;
+    if (!transfer)
+        throw HttpError(HttpErrorKind::Aborted, "no request");
+    co_await transfer->until(CurlTransfer::Wait::Data);
+    co_return transfer->takeDataInto(piece);
+}
+
 void HttpTransfer::abort()
 {
     if (m_transfer)
