@@ -169,17 +169,14 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
             co_return status;
         }
         current.startBody();
-        // One buffer for the whole body: each piece takes the storage of the one
-        // before, so a large body streams without allocations.
-        std::string piece;
         for (;;) {
-            auto reading = current.transfer().readInto(piece);
-            const bool more = co_await reading;
-            if (!more || current.quiet())
+            auto reading = current.transfer().readView();
+            const std::optional<std::string_view> piece = co_await reading;
+            if (!piece || current.quiet())
                 break;
-            const std::size_t length = piece.size();
+            const std::size_t length = piece->size();
             current.holdIdle();
-            auto writing = onData(piece);
+            auto writing = onData(*piece);
             try {
                 co_await writing;
             } catch (...) {

@@ -38,7 +38,8 @@ HttpErrorKind kindOf(CURLcode result)
 
 CurlTransfer::CurlTransfer(CurlMultiDriver& driver, HttpRequest request)
     : m_driver(&driver), m_request(std::move(request)), m_easy(curl_easy_init()),
-      m_authorities(driver.authorities()), m_maxBuffered(std::max<std::size_t>(driver.options().maxBufferedBytes, 1))
+      m_authorities(driver.authorities()), m_maxBuffered(std::max<std::size_t>(driver.options().maxBufferedBytes, 1)),
+      m_buffer(driver.buffers().take()), m_handedOut(driver.buffers().take())
 {
     m_driver->enlist(*this);
 }
@@ -47,8 +48,11 @@ CurlTransfer::~CurlTransfer()
 {
     if (m_abortSubscription)
         m_request.abortSignal.unsubscribe(*m_abortSubscription);
-    if (m_driver)
+    if (m_driver) {
         m_driver->forget(*this);
+        m_driver->buffers().giveBack(std::move(m_buffer));
+        m_driver->buffers().giveBack(std::move(m_handedOut));
+    }
     curl_easy_cleanup(m_easy);
     curl_slist_free_all(m_headerList);
 }
@@ -186,19 +190,19 @@ std::optional<std::string> CurlTransfer::takeData()
     return std::nullopt;
 }
 
-bool CurlTransfer::takeDataInto(std::string& piece)
+std::optional<std::string_view> CurlTransfer::takePiece()
 {
     if (m_error && m_error->kind() == HttpErrorKind::Aborted)
         throw *m_error;
-    piece.clear();
     if (!m_buffer.empty()) {
-        piece.swap(m_buffer);
+        m_handedOut.swap(m_buffer);
+        m_buffer.clear();
         resumeIfPaused();
-        return true;
+        return std::string_view(m_handedOut);
     }
     if (m_error)
         throw *m_error;
-    return false;
+    return std::nullopt;
 }
 
 void CurlTransfer::resumeIfPaused()

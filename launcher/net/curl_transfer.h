@@ -51,9 +51,9 @@ public:
     HttpHead head() const;
     // After ready(Data): the buffered piece, none at the end, or raises the failure.
     std::optional<std::string> takeData();
-    // After ready(Data): swaps the buffered piece into piece (whose storage becomes
-    // the next buffer); false at the end; raises the failure.
-    bool takeDataInto(std::string& piece);
+    // After ready(Data): the buffered piece, moved to a second buffer of the
+    // transfer that keeps it until the next call; none at the end; raises the failure.
+    std::optional<std::string_view> takePiece();
 
     void abort();
     bool requestSent() const { return m_requestSent; }
@@ -91,7 +91,8 @@ private:
     bool m_requestSent = false;
     bool m_headArrived = false;
     HttpHead m_head;
-    std::string m_buffer;
+    std::string m_buffer;    // filled by libcurl
+    std::string m_handedOut; // the piece the reader has (takePiece)
     bool m_pausedForReader = false;
     std::optional<HttpError> m_error;
     TimerHandle m_watchdog;

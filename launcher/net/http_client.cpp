@@ -38,13 +38,13 @@ QCoro::Task<std::optional<std::string>> HttpTransfer::read()
     co_return transfer->takeData();
 }
 
-QCoro::Task<bool> HttpTransfer::readInto(std::string& piece)
+QCoro::Task<std::optional<std::string_view>> HttpTransfer::readView()
 {
     std::shared_ptr<CurlTransfer> transfer = m_transfer;
     if (!transfer)
         throw HttpError(HttpErrorKind::Aborted, "no request");
     co_await transfer->until(CurlTransfer::Wait::Data);
-    co_return transfer->takeDataInto(piece);
+    co_return transfer->takePiece();
 }
 
 void HttpTransfer::abort()

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <qcoro/qcorotask.h>
 
@@ -92,11 +93,11 @@ public:
     // request failed (pieces that arrived before a failure are delivered first,
     // except after an abort).
     QCoro::Task<std::optional<std::string>> read();
-    // The same for a reader that streams a large body: piece's content is replaced
-    // by the next piece (all bytes waiting, up to maxBufferedBytes and one network
-    // read more), and its storage is kept for later pieces, so that a reader handing
-    // the same string back each time makes no allocations. Answers false at the end.
-    QCoro::Task<bool> readInto(std::string& piece);
+    // The same for a reader that streams a large body: all bytes waiting (up to
+    // maxBufferedBytes and one network read more), seen in the transfer's own
+    // buffer, valid until the next read or readView or the end of the transfer. No
+    // allocation per piece.
+    QCoro::Task<std::optional<std::string_view>> readView();
     // Ends the request now; a waiting or later head() or read() raises
     // HttpError(Aborted). Does nothing once the body has ended.
     void abort();

@@ -133,7 +133,7 @@ TEST_F(DownloadConnectionsTest, AWriterThatFailsEndsTheRequestWithItsErrorEvenWh
         AbortSignal stop = m_stop;
         auto outcome = startTask(m_connections->fetch(
             m_server.url(kFile), std::nullopt, [](const HttpHead&) { return true; },
-            [stop, stopping](std::string) mutable -> QCoro::Task<> {
+            [stop, stopping](std::string_view) mutable -> QCoro::Task<> {
                 if (stopping)
                     stop.abort();
                 throw std::runtime_error("No space left on device");
