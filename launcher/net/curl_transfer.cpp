@@ -175,21 +175,6 @@ HttpHead CurlTransfer::head() const
     return m_head;
 }
 
-std::optional<std::string> CurlTransfer::takeData()
-{
-    if (m_error && m_error->kind() == HttpErrorKind::Aborted)
-        throw *m_error;
-    if (!m_buffer.empty()) {
-        std::string piece = std::move(m_buffer);
-        m_buffer.clear();
-        resumeIfPaused();
-        return piece;
-    }
-    if (m_error)
-        throw *m_error;
-    return std::nullopt;
-}
-
 std::optional<std::string_view> CurlTransfer::takePiece()
 {
     if (m_error && m_error->kind() == HttpErrorKind::Aborted)

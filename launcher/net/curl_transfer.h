@@ -49,8 +49,6 @@ public:
 
     // After ready(Head): the head, or raises the failure.
     HttpHead head() const;
-    // After ready(Data): the buffered piece, none at the end, or raises the failure.
-    std::optional<std::string> takeData();
     // After ready(Data): the buffered piece, moved to a second buffer of the
     // transfer that keeps it until the next call; none at the end; raises the failure.
     std::optional<std::string_view> takePiece();

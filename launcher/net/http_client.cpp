@@ -31,11 +31,11 @@ QCoro::Task<HttpHead> HttpTransfer::head()
 
 QCoro::Task<std::optional<std::string>> HttpTransfer::read()
 {
-    std::shared_ptr<CurlTransfer> transfer = m_transfer;
-    if (!transfer)
-        throw HttpError(HttpErrorKind::Aborted, "no request");
-    co_await transfer->until(CurlTransfer::Wait::Data);
-    co_return transfer->takeData();
+    auto reading = readView();
+    const std::optional<std::string_view> piece = co_await reading;
+    if (!piece)
+        co_return std::nullopt;
+    co_return std::string(*piece);
 }
 
 QCoro::Task<std::optional<std::string_view>> HttpTransfer::readView()
