@@ -66,9 +66,9 @@ private:
     QTimer m_timer;
     std::map<curl_socket_t, SocketWatch> m_sockets;
     std::unordered_set<CurlTransfer*> m_transfers;
-    BufferPool m_buffers{kSpareBuffers};
-    // Two per request for as many requests as a download runs at once.
-    static constexpr std::size_t kSpareBuffers = 32;
+    // Two per connection the client may hold, so that the pool never keeps more
+    // than its requests had at once.
+    BufferPool m_buffers;
 };
 
 } // namespace cvn
