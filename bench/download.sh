@@ -3,7 +3,8 @@
 # folder, on three trees (one 2 GiB file; 2,000 files of 256 KiB; 40 files of 50 MiB),
 # beside curl (parallel, then sync) and aria2c -x12 (then sync) on the same tree and
 # server. BENCH_SCALE (default 1) shrinks the trees: the large files' sizes and the
-# small files' count are multiplied by it.
+# small files' count are multiplied by it. Besides speed, CPU and memory, each tree
+# reports the longest stall of the interface thread's event loop during our run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/measure.bash
@@ -72,11 +73,12 @@ trap 'kill "$nginx_pid" 2>/dev/null || true' EXIT
 base="https://127.0.0.1:$port/downloads/bench"
 for _ in $(seq 50); do curl -sf --cacert "$data/ca.pem" -o /dev/null "$base/one/manifest.json" && break; sleep 0.1; done
 
-# timed CMD...: runs CMD under /usr/bin/time -v; sets T_WALL, T_CPU (user + system) and T_KB.
+# timed CMD...: runs CMD under /usr/bin/time -v; sets T_WALL, T_CPU (user + system) and T_KB;
+# CMD's output stays in $data/last-stdout.
 timed() {
   local report
   report=$(mktemp)
-  /usr/bin/time -v -o "$report" "$@" >/dev/null 2>"$data/last-stderr" || { cat "$data/last-stderr" >&2; rm -f "$report"; return 1; }
+  /usr/bin/time -v -o "$report" "$@" >"$data/last-stdout" 2>"$data/last-stderr" || { cat "$data/last-stderr" >&2; rm -f "$report"; return 1; }
   T_WALL=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$report")
   T_CPU=$(awk -F': ' '/User time/ { u = $2 } /System time/ { s = $2 } END { print u + s }' "$report")
   T_KB=$(awk -F': ' '/Maximum resident/ { print $2 }' "$report")
@@ -95,6 +97,7 @@ for name in one many forty; do
   rm -rf "$out" && sync
   timed "$bin" "$manifest" "$base/$name/files" "$data/ca.pem" "$out"
   ours_s=$T_WALL ours_cpu=$T_CPU ours_kb=$T_KB
+  ui_gap=$(awk '{ for (i = 1; i < NF; i++) if ($i == "ui_gap_ms") print $(i + 1) }' "$data/last-stdout")
   cmp -s "$out/f0.bin" "$data/src-$name/f0.bin" || { echo "| download $name | wrong bytes | | | |"; exit 1; }
 
   rm -rf "$out" && mkdir -p "$out" && sync
@@ -116,5 +119,6 @@ for name in one many forty; do
   ours_cpg=$(calc "$ours_cpu * 1e9 / $bytes")
   curl_cpg=$(calc "$curl_cpu * 1e9 / $bytes")
   echo "| download $name: CPU s/GB vs curl | $ours_cpg | $curl_cpg | $(calc "$curl_cpg / ($ours_cpg + 0.0001)") | <= curl + 0.7 |"
+  echo "| download $name: longest interface-thread stall, ms | $(calc "$ui_gap") | | | <= 50 |"
   echo "| download $name: peak MiB above rest (curl's peak) | $(calc "($ours_kb - $rest_kb) / 1024") | $(calc "$curl_kb / 1024") | | <= 64 |"
 done

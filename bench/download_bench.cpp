@@ -2,7 +2,9 @@
 // into a folder, the way the launcher runs it (a session on the transfer thread,
 // events back on the main thread).
 //   download_bench <manifest.json> <files address> <CA file> <game folder>
-// Prints "seconds S outcome O bytes B progress_events N".
+// Prints "seconds S outcome O bytes B progress_events N ui_gap_ms G", where G is the
+// longest time the main (interface) thread's event loop went without serving a
+// 5-ms timer during the run, minus those 5 ms.
 #include "core/files.h"
 #include "install/download_session.h"
 #include "install/manifest_parser.h"
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -40,6 +43,21 @@ int main(int argc, char** argv)
 
     TransferThread transfers;
     DownloadSession session(transfers, inputs, callbacks, trust);
+    // The interface thread's responsiveness: a short timer that should fire every
+    // turn of its event loop; the longest gap between two of its calls.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto tick = std::chrono::milliseconds(5);
+    Clock::duration longestGap{};
+    Clock::time_point lastTick = Clock::now();
+    QTimer responsiveness;
+    responsiveness.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&responsiveness, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    responsiveness.start(tick);
+
     const auto start = std::chrono::steady_clock::now();
     std::optional<DownloadResult> result;
     QTimer::singleShot(0, [&] {
@@ -54,6 +72,8 @@ int main(int argc, char** argv)
     if (!result)
         return 1;
     std::cout << "seconds " << seconds << " outcome " << downloadOutcomeName(result->outcome) << " bytes "
-              << result->bytesThisRun << " progress_events " << progressEvents << "\n";
+              << result->bytesThisRun << " progress_events " << progressEvents << " ui_gap_ms "
+              << std::chrono::duration<double, std::milli>(std::max(longestGap - tick, Clock::duration{})).count()
+              << "\n";
     return result->outcome == DownloadOutcome::completed ? 0 : 1;
 }

@@ -9,12 +9,22 @@
 #include "platform/file_ops.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 namespace cvn {
 namespace msg = download_messages;
 
 namespace {
+
+// The journal saves of one file. They run on workers, so that the flush before
+// each does not hold up the transfer thread; one at a time, and a save older than
+// the one last written is skipped, so the journal never loses a block it had.
+struct JournalSaves {
+    std::mutex lock;
+    std::uint64_t written = 0;
+};
 
 // The blocks of one file and what the block workers share.
 struct BlockPlan {
@@ -26,6 +36,8 @@ struct BlockPlan {
     bool fallback = false;
     bool failed = false;
     FileOutcome result = FileOutcome::done;
+    std::shared_ptr<JournalSaves> saves = std::make_shared<JournalSaves>();
+    std::uint64_t savesIssued = 0;
 
     std::int64_t blockEnd(std::int64_t index, std::int64_t size) const
     {
@@ -46,21 +58,31 @@ ChunkJournal journalOf(const FileJob& job, const BlockPlan& plan)
     return journal;
 }
 
-// The partial file's data reaches the disk before a journal that counts it does.
-void saveJournal(const FileJob& job, const BlockPlan& plan)
+// The partial file's data reaches the disk before a journal that counts it does:
+// the blocks done now were written before the flush begins.
+QCoro::Task<void> saveJournal(const FileJob& job, BlockPlan& plan)
 {
-    {
-        platform::WritableFile partial(job.partial);
-        partial.syncData();
-        partial.close();
-    }
-    saveChunkJournal(job.partial, journalOf(job, plan));
+    auto saving = runOnWorker([saves = plan.saves, sequence = ++plan.savesIssued, partial = job.partial,
+                               journal = journalOf(job, plan)] {
+        const std::lock_guard hold(saves->lock);
+        if (sequence < saves->written)
+            return;
+        {
+            platform::WritableFile data(partial);
+            data.syncData();
+            data.close();
+        }
+        saveChunkJournal(partial, journal);
+        saves->written = sequence;
+    });
+    co_await saving;
 }
 
-void saveJournalQuietly(const FileJob& job, const BlockPlan& plan)
+QCoro::Task<void> saveJournalQuietly(const FileJob& job, BlockPlan& plan)
 {
     try {
-        saveJournal(job, plan);
+        auto saving = saveJournal(job, plan);
+        co_await saving;
     } catch (...) {
     }
 }
@@ -96,7 +118,8 @@ QCoro::Task<void> startJournal(DownloadRun& run, FileJob& job, BlockPlan& plan)
         if (credit > 0)
             run.progress.credit(credit);
     }
-    saveJournal(job, plan);
+    auto saving = saveJournal(job, plan);
+    co_await saving;
 }
 
 // One block worker: takes runs of consecutive missing blocks until none is left or
@@ -147,10 +170,11 @@ QCoro::Task<void> blockWorker(DownloadRun& run, FileJob& job, BlockPlan& plan)
             std::int64_t nextBlock = first;
             int status = 0;
             std::optional<platform::WritableFile> out;
-            auto onResponse = [&](int answer) {
-                status = answer;
-                if (answer != 206)
+            auto onResponse = [&](const HttpHead& head) {
+                status = head.status;
+                if (status != 206)
                     return false;
+                requireRequestedRange(head, start, end);
                 out.emplace(job.partial);
                 return true;
             };
@@ -182,7 +206,8 @@ QCoro::Task<void> blockWorker(DownloadRun& run, FileJob& job, BlockPlan& plan)
                 run.problems.record(classifyError(error), msg::blockError(file.path, label, errorText(error), attempt, attempts));
                 if (run.problems.fatal()) {
                     plan.failed = true;
-                    saveJournalQuietly(job, plan);
+                    auto saving = saveJournalQuietly(job, plan);
+                    co_await saving;
                     co_return;
                 }
                 if (mayRetryFree)
@@ -220,7 +245,8 @@ QCoro::Task<void> blockWorker(DownloadRun& run, FileJob& job, BlockPlan& plan)
             break;
         }
 
-        saveJournalQuietly(job, plan);
+        auto saving = saveJournalQuietly(job, plan);
+        co_await saving;
         if (plan.fallback)
             co_return;
         if (run.stop.any()) {

@@ -45,6 +45,9 @@ struct ConnectionTunables {
     // Body bytes buffered per request before the connection is paused until the
     // writer catches up.
     std::size_t bufferedBytesPerRequest = 1 << 20;
+    // libcurl's receive buffer per request: larger reads from the socket mean fewer
+    // pieces handed to the writer, each a wake-up of the transfer coroutines.
+    long receiveBufferBytes = 256 << 10;
 };
 
 } // namespace cvn

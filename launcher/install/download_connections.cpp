@@ -119,6 +119,7 @@ DownloadConnections::DownloadConnections(HttpClientOptions trust, AbortSignal st
     m_clientOptions.maxConnectionsPerHost = m_tunables.connectionsPerHost;
     m_clientOptions.idleConnectionLifetime = m_tunables.idleConnectionLifetime;
     m_clientOptions.maxBufferedBytes = m_tunables.bufferedBytesPerRequest;
+    m_clientOptions.receiveBufferBytes = m_tunables.receiveBufferBytes;
     m_client = newClient();
 }
 
@@ -169,12 +170,13 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
         }
         current.startBody();
         for (;;) {
-            std::optional<std::string> piece = co_await current.transfer().read();
+            auto reading = current.transfer().readView();
+            const std::optional<std::string_view> piece = co_await reading;
             if (!piece || current.quiet())
                 break;
             const std::size_t length = piece->size();
             current.holdIdle();
-            auto writing = onData(std::move(*piece));
+            auto writing = onData(*piece);
             try {
                 co_await writing;
             } catch (...) {

@@ -34,7 +34,7 @@
 //   ... in each worker:
 //   const int status = co_await connections.fetch(url, "bytes=0-16777215",
 //       [&](const HttpHead& head) { return head.status == 206; },   // refuse: not read
-//       [&](std::string piece) -> QCoro::Task<> { write piece; co_return; });
+//       [&](std::string_view piece) -> QCoro::Task<> { write piece; co_return; });
 //   ... at the end of the run, whatever its outcome:
 //   connections.stopBalancer(); connections.closeClient();
 // Every task fetch() returns must have ended before the instance goes away.
@@ -50,6 +50,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <qcoro/qcorotask.h>
 
@@ -59,9 +60,10 @@ class DownloadConnections {
 public:
     // True to read the body, false to refuse it (fetch then answers the status).
     using ResponseHandler = std::function<bool(const HttpHead& head)>;
-    // Takes one piece of the body; the stream waits until the task has finished.
-    // An error it raises ends the request with that error.
-    using DataHandler = std::function<QCoro::Task<>(std::string piece)>;
+    // Takes one piece of the body (all bytes that arrived since the previous piece,
+    // valid until the task has finished); the stream waits until the task has
+    // finished. An error it raises ends the request with that error.
+    using DataHandler = std::function<QCoro::Task<>(std::string_view piece)>;
 
     // trust: the authorities of the download client (caFile, systemCaBundle); the
     // layer sets connection reuse, the per-host limit and the idle lifetime.

@@ -1,6 +1,9 @@
 #include "install/download_run.h"
 
 #include "install/back_off.h"
+#include "net/content_range.h"
+
+#include <stdexcept>
 
 namespace cvn {
 
@@ -38,8 +41,8 @@ QCoro::Task<DownloadRun::FetchEnd> DownloadRun::fetchInto(const ManifestFile& fi
     try {
         auto fetching = connections.fetch(
             inputs.fileUrl(file), std::move(range),
-            [&onResponse](const HttpHead& head) { return onResponse(head.status); },
-            [&onData](std::string piece) -> QCoro::Task<> {
+            [&onResponse](const HttpHead& head) { return onResponse(head); },
+            [&onData](std::string_view piece) -> QCoro::Task<> {
                 onData(piece);
                 co_return;
             });
@@ -51,6 +54,12 @@ QCoro::Task<DownloadRun::FetchEnd> DownloadRun::fetchInto(const ManifestFile& fi
     }
     out.reset();
     co_return FetchEnd{error};
+}
+
+void requireRequestedRange(const HttpHead& head, std::int64_t first, std::optional<std::int64_t> last)
+{
+    if (!answersRange(head, first, last))
+        throw std::runtime_error("the server answered with other bytes than the requested range");
 }
 
 QCoro::Task<bool> DownloadRun::backOff(int attempt)

@@ -63,8 +63,9 @@ struct DownloadRun {
     DownloadRun(DownloadInputs inputs, DownloadCallbacks callbacks, DownloadConnections& connections,
                 StopRequest& stop, DownloadTunables tunables);
 
-    // Answers true to read the body, false to refuse it.
-    using OnResponse = std::function<bool(int status)>;
+    // Answers true to read the body, false to refuse it; what it raises ends the
+    // fetch with it.
+    using OnResponse = std::function<bool(const HttpHead& head)>;
     // Takes one piece of the body; what it raises ends the fetch with it. The next
     // piece is read only after it returned, so a slow disk slows the network read.
     using OnData = std::function<void(std::string_view piece)>;
@@ -109,6 +110,10 @@ struct FileJob {
     std::int64_t attemptBytes = 0; // written in the current attempt
     PrefixHasher hasher;           // what was written in file order this run
 };
+
+// Raises when a 206 answer does not carry exactly first..last (last none: to the
+// end of the file): its bytes must not land at the requested offset.
+void requireRequestedRange(const HttpHead& head, std::int64_t first, std::optional<std::int64_t> last);
 
 // Transfers of one attempt. Both answer done when partial holds all bytes (not yet
 // checked), and record their own problems.

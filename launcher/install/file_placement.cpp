@@ -1,5 +1,6 @@
 #include "install/file_placement.h"
 
+#include "core/worker_pool.h"
 #include "install/back_off.h"
 #include "install/download_error.h"
 #include "install/download_messages.h"
@@ -21,14 +22,20 @@ void placeFile(const Placement& placement)
         platform::makeExecutable(placement.final);
 }
 
+QCoro::Task<void> placeOnWorker(Placement placement)
+{
+    auto placing = runOnWorker([placement = std::move(placement)] { placeFile(placement); });
+    co_await placing;
+}
+
 QCoro::Task<FileOutcome> moveIntoPlace(Placement placement, std::string path, DownloadProblems& problems,
-                                       const StopRequest& stop, DownloadTunables tunables,
-                                       std::function<void(const Placement&)> place)
+                                       const StopRequest& stop, DownloadTunables tunables, PlaceStep place)
 {
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr error;
         try {
-            place(placement);
+            auto placing = place(placement);
+            co_await placing;
             co_return FileOutcome::done;
         } catch (...) {
             error = std::current_exception();

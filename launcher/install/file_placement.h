@@ -29,12 +29,19 @@ struct Placement {
 // platform::FileSystemError.
 void placeFile(const Placement& placement);
 
+// One try of placeFile on a worker: its flushes wait for the disk, and the
+// transfer thread goes on receiving meanwhile.
+QCoro::Task<void> placeOnWorker(Placement placement);
+
+// The single try moveIntoPlace makes each time; raises what placeFile raises.
+using PlaceStep = std::function<QCoro::Task<void>(Placement placement)>;
+
 // Places the file, trying again while it is in use (inUseTries tries, inUseDelay
 // apart, pause and cancel checked every waitStep). Answers done, paused, cancelled,
 // or failed after recording the problem under path (the manifest's relative path).
-// place is the single try (placeFile; tests put a locked file in its way).
+// place is the single try (placeOnWorker; tests put a locked file in its way).
 QCoro::Task<FileOutcome> moveIntoPlace(Placement placement, std::string path, DownloadProblems& problems,
                                        const StopRequest& stop, DownloadTunables tunables,
-                                       std::function<void(const Placement&)> place = placeFile);
+                                       PlaceStep place = placeOnWorker);
 
 } // namespace cvn

@@ -39,11 +39,14 @@ QCoro::Task<FileOutcome> transferWholeFile(DownloadRun& run, FileJob& job)
     std::optional<platform::WritableFile> out;
     std::int64_t offset = 0;
     int refusedStatus = 0;
-    auto onResponse = [&](int status) {
+    auto onResponse = [&](const HttpHead& head) {
+        const int status = head.status;
         if (status != 200 && status != 206) {
             refusedStatus = status;
             return false;
         }
+        if (status == 206)
+            requireRequestedRange(head, have, std::nullopt);
         if (status == 200 && have > 0) { // the range was ignored: start over
             removeQuietly(job.partial);
             run.progress.subtract(have);

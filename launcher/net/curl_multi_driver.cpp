@@ -3,6 +3,7 @@
 #include "core/debug_log.h"
 #include "net/curl_transfer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QSocketNotifier>
@@ -21,7 +22,8 @@ void initialiseCurlOnce()
 
 } // namespace
 
-CurlMultiDriver::CurlMultiDriver(const HttpClientOptions& options) : m_options(options)
+CurlMultiDriver::CurlMultiDriver(const HttpClientOptions& options)
+    : m_options(options), m_buffers(2 * static_cast<std::size_t>(std::max(options.maxConnectionsPerHost, 2L)))
 {
     initialiseCurlOnce();
     if (!m_options.caFile.empty()) {

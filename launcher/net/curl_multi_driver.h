@@ -5,6 +5,7 @@
 // libcurl's real clock, not the launcher's (a test's manual clock must not stall
 // libcurl). Every handle it finishes is removed and handed back to its transfer.
 
+#include "net/buffer_pool.h"
 #include "net/curl_tls.h"
 #include "net/http_client.h"
 
@@ -29,6 +30,9 @@ public:
     const HttpClientOptions& options() const { return m_options; }
     // The extra authorities every handle trusts; null when none are configured.
     const std::shared_ptr<const ExtraAuthorities>& authorities() const { return m_authorities; }
+
+    // Body buffers shared by the client's transfers, one after the other.
+    BufferPool& buffers() { return m_buffers; }
 
     // A transfer belongs to the driver from construction to destruction.
     void enlist(CurlTransfer& transfer);
@@ -62,6 +66,9 @@ private:
     QTimer m_timer;
     std::map<curl_socket_t, SocketWatch> m_sockets;
     std::unordered_set<CurlTransfer*> m_transfers;
+    // Two per connection the client may hold, so that the pool never keeps more
+    // than its requests had at once.
+    BufferPool m_buffers;
 };
 
 } // namespace cvn

@@ -38,7 +38,8 @@ HttpErrorKind kindOf(CURLcode result)
 
 CurlTransfer::CurlTransfer(CurlMultiDriver& driver, HttpRequest request)
     : m_driver(&driver), m_request(std::move(request)), m_easy(curl_easy_init()),
-      m_authorities(driver.authorities()), m_maxBuffered(std::max<std::size_t>(driver.options().maxBufferedBytes, 1))
+      m_authorities(driver.authorities()), m_maxBuffered(std::max<std::size_t>(driver.options().maxBufferedBytes, 1)),
+      m_buffer(driver.buffers().take()), m_handedOut(driver.buffers().take())
 {
     m_driver->enlist(*this);
 }
@@ -47,8 +48,11 @@ CurlTransfer::~CurlTransfer()
 {
     if (m_abortSubscription)
         m_request.abortSignal.unsubscribe(*m_abortSubscription);
-    if (m_driver)
+    if (m_driver) {
         m_driver->forget(*this);
+        m_driver->buffers().giveBack(std::move(m_buffer));
+        m_driver->buffers().giveBack(std::move(m_handedOut));
+    }
     curl_easy_cleanup(m_easy);
     curl_slist_free_all(m_headerList);
 }
@@ -80,6 +84,8 @@ bool CurlTransfer::configure()
     curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     if (m_authorities && !m_authorities->applyTo(e))
         return false;
+    if (options.receiveBufferBytes > 0)
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, options.receiveBufferBytes);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
     if (options.reuseConnections) {
         curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(options.idleConnectionLifetime.count()));
@@ -169,22 +175,27 @@ HttpHead CurlTransfer::head() const
     return m_head;
 }
 
-std::optional<std::string> CurlTransfer::takeData()
+std::optional<std::string_view> CurlTransfer::takePiece()
 {
     if (m_error && m_error->kind() == HttpErrorKind::Aborted)
         throw *m_error;
     if (!m_buffer.empty()) {
-        std::string piece = std::move(m_buffer);
+        m_handedOut.swap(m_buffer);
         m_buffer.clear();
-        if (m_pausedForReader && m_phase == Phase::Body && m_driver) {
-            m_pausedForReader = false;
-            m_driver->resume(*this);
-        }
-        return piece;
+        resumeIfPaused();
+        return std::string_view(m_handedOut);
     }
     if (m_error)
         throw *m_error;
     return std::nullopt;
+}
+
+void CurlTransfer::resumeIfPaused()
+{
+    if (m_pausedForReader && m_phase == Phase::Body && m_driver) {
+        m_pausedForReader = false;
+        m_driver->resume(*this);
+    }
 }
 
 void CurlTransfer::abort() { fail(HttpErrorKind::Aborted, "the request was aborted"); }

@@ -49,8 +49,9 @@ public:
 
     // After ready(Head): the head, or raises the failure.
     HttpHead head() const;
-    // After ready(Data): the buffered piece, none at the end, or raises the failure.
-    std::optional<std::string> takeData();
+    // After ready(Data): the buffered piece, moved to a second buffer of the
+    // transfer that keeps it until the next call; none at the end; raises the failure.
+    std::optional<std::string_view> takePiece();
 
     void abort();
     bool requestSent() const { return m_requestSent; }
@@ -66,6 +67,7 @@ private:
     bool ready(Wait what) const;
     void setWaiter(std::coroutine_handle<> waiting, Wait what);
     bool configure();
+    void resumeIfPaused();
     void fail(HttpErrorKind kind, const std::string& message);
     void startWatchdog(Millis limit, std::string message);
     void wake();
@@ -87,7 +89,8 @@ private:
     bool m_requestSent = false;
     bool m_headArrived = false;
     HttpHead m_head;
-    std::string m_buffer;
+    std::string m_buffer;    // filled by libcurl
+    std::string m_handedOut; // the piece the reader has (takePiece)
     bool m_pausedForReader = false;
     std::optional<HttpError> m_error;
     TimerHandle m_watchdog;

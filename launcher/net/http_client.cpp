@@ -31,11 +31,20 @@ QCoro::Task<HttpHead> HttpTransfer::head()
 
 QCoro::Task<std::optional<std::string>> HttpTransfer::read()
 {
+    auto reading = readView();
+    const std::optional<std::string_view> piece = co_await reading;
+    if (!piece)
+        co_return std::nullopt;
+    co_return std::string(*piece);
+}
+
+QCoro::Task<std::optional<std::string_view>> HttpTransfer::readView()
+{
     std::shared_ptr<CurlTransfer> transfer = m_transfer;
     if (!transfer)
         throw HttpError(HttpErrorKind::Aborted, "no request");
     co_await transfer->until(CurlTransfer::Wait::Data);
-    co_return transfer->takeData();
+    co_return transfer->takePiece();
 }
 
 void HttpTransfer::abort()

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <qcoro/qcorotask.h>
 
@@ -68,6 +69,9 @@ struct HttpClientOptions {
     std::chrono::seconds idleConnectionLifetime{30};
     // Body bytes held for a reader before the connection is paused (back-pressure).
     std::size_t maxBufferedBytes = 1 << 20;
+    // The size of libcurl's receive buffer (what one network read may bring); 0:
+    // libcurl's default (16 KiB).
+    long receiveBufferBytes = 0;
 };
 
 // One running request. Status and headers arrive before the body; the body is read
@@ -89,6 +93,11 @@ public:
     // request failed (pieces that arrived before a failure are delivered first,
     // except after an abort).
     QCoro::Task<std::optional<std::string>> read();
+    // The same for a reader that streams a large body: all bytes waiting (up to
+    // maxBufferedBytes and one network read more), seen in the transfer's own
+    // buffer, valid until the next read or readView or the end of the transfer. No
+    // allocation per piece.
+    QCoro::Task<std::optional<std::string_view>> readView();
     // Ends the request now; a waiting or later head() or read() raises
     // HttpError(Aborted). Does nothing once the body has ended.
     void abort();

@@ -213,6 +213,10 @@ struct FaultyFileServer::State {
                 length = std::min(length + fault.count, size - first);
             if (fault.kind == Kind::ShorterThanAsked)
                 length -= std::min(length, fault.count);
+            if (fault.kind == Kind::ShiftedRange) {
+                first = std::min(first + fault.count, size - 1);
+                length = std::min(length, size - first);
+            }
             response.status = 206;
             response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
                                                      std::to_string(first + length - 1) + "/" + std::to_string(size));

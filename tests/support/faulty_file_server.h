@@ -34,6 +34,7 @@ struct Fault {
         MoreThanAnnounced, // announces the answer's length, sends `count` bytes more
         LongerThanAsked,   // a range answer `count` bytes longer than asked, announced so
         ShorterThanAsked,  // a range answer `count` bytes shorter than asked, announced so
+        ShiftedRange,      // a range answer of the asked length `count` bytes further on, announced so
         StallBeforeHead,   // sends nothing until release()
         StallMidBody,      // sends the head and `at` bytes, the rest after release()
         Trickle,           // sends `count` bytes every `step` (real time)
@@ -54,6 +55,7 @@ struct Fault {
     static Fault moreThanAnnounced(std::uint64_t extra) { return {Kind::MoreThanAnnounced, 0, 0, extra}; }
     static Fault longerThanAsked(std::uint64_t extra) { return {Kind::LongerThanAsked, 0, 0, extra}; }
     static Fault shorterThanAsked(std::uint64_t missing) { return {Kind::ShorterThanAsked, 0, 0, missing}; }
+    static Fault shiftedRange(std::uint64_t by) { return {Kind::ShiftedRange, 0, 0, by}; }
     static Fault stallBeforeHead() { return {Kind::StallBeforeHead}; }
     static Fault stallMidBody(std::uint64_t sentBytes) { return {Kind::StallMidBody, 0, sentBytes}; }
     static Fault trickle(std::uint64_t bytes, std::chrono::milliseconds every) { return {Kind::Trickle, 0, 0, bytes, every}; }

@@ -74,7 +74,7 @@ protected:
                                             std::shared_ptr<Received> received, Gate* gate = nullptr)
     {
         auto onResponse = [](const HttpHead& head) { return head.status == 200 || head.status == 206; };
-        auto onData = [received, gate](std::string piece) -> QCoro::Task<> {
+        auto onData = [received, gate](std::string_view piece) -> QCoro::Task<> {
             ++received->pieces;
             received->body += piece;
             if (gate)

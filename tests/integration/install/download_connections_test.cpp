@@ -133,7 +133,7 @@ TEST_F(DownloadConnectionsTest, AWriterThatFailsEndsTheRequestWithItsErrorEvenWh
         AbortSignal stop = m_stop;
         auto outcome = startTask(m_connections->fetch(
             m_server.url(kFile), std::nullopt, [](const HttpHead&) { return true; },
-            [stop, stopping](std::string) mutable -> QCoro::Task<> {
+            [stop, stopping](std::string_view) mutable -> QCoro::Task<> {
                 if (stopping)
                     stop.abort();
                 throw std::runtime_error("No space left on device");
@@ -270,7 +270,7 @@ TEST(DownloadConnectionsBalancer, EndsTheRequestFarBehindTheOthersWithoutCountin
         auto sink = received.back();
         outcomes.push_back(startTask(connections.fetch(
             server.url(path), std::nullopt, [](const HttpHead&) { return true; },
-            [sink](std::string piece) -> QCoro::Task<> {
+            [sink](std::string_view piece) -> QCoro::Task<> {
                 sink->body += piece;
                 co_return;
             })));
@@ -322,7 +322,7 @@ QCoro::Task<ThreadFetch> fetchOnThisThread(std::string url, std::string caFile)
     result.thread = QThread::currentThread();
     auto fetching = connections.fetch(
         std::move(url), std::nullopt, [](const HttpHead& head) { return head.status == 200; },
-        [&result](std::string piece) -> QCoro::Task<> {
+        [&result](std::string_view piece) -> QCoro::Task<> {
             result.everyPieceOnThatThread = result.everyPieceOnThatThread && QThread::currentThread() == result.thread;
             result.body += piece;
             co_return;

@@ -7,6 +7,7 @@
 #include "download_fixture.h"
 #include "install/chunk_journal.h"
 #include "install/download_session.h"
+#include "install/partial_files.h"
 #include "net/crypto.h"
 #include "support/faulty_file_server.h"
 
@@ -90,6 +91,8 @@ TEST_F(FaultyDownloadTest, EveryFaultEndsAsRetriedFallenBackOrFailedAndNeverLeav
          DownloadOutcome::completed, {}},
         {"shorter than asked once, blocks", true, Fault::shorterThanAsked(100).forRequests(1),
          DownloadOutcome::completed, {}},
+        {"another range than asked always, blocks", true, Fault::shiftedRange(100), DownloadOutcome::failed,
+         DownloadFailure::network},
         {"a corrupt byte once, one stream", false, Fault::corruptByte(1000).forRequests(1),
          DownloadOutcome::completed, {}},
         {"a corrupt byte always, one stream", false, Fault::corruptByte(1000), DownloadOutcome::failed,
@@ -116,6 +119,34 @@ TEST_F(FaultyDownloadTest, EveryFaultEndsAsRetriedFallenBackOrFailedAndNeverLeav
             EXPECT_EQ(onDisk(path), "<missing>") << "nothing unchecked is put in place";
             EXPECT_FALSE(run.message.empty());
         }
+    }
+}
+
+// Bytes of another range than the one asked for are never written at the asked
+// offset: the request is refused at its head and asked again, so the file needs no
+// integrity failure and no second download of its good blocks.
+TEST_F(FaultyDownloadTest, ARangeAnswerForOtherBytesIsRefusedBeforeItsBodyIsWritten)
+{
+    for (const bool blocks : {true, false}) {
+        SCOPED_TRACE(blocks ? "blocks" : "one stream continued from a partial");
+        manifest.files.clear();
+        const std::string path = blocks ? "shifted.pak" : "shifted.bin";
+        addFile(path, 200 * KiB + 11, 77, blocks ? std::optional<std::int64_t>(64 * KiB) : std::nullopt);
+        if (!blocks) { // a partial to continue, so the stream asks for a range
+            const std::filesystem::path partial = partialPathOf(pathToUtf8(game.path()), path);
+            std::filesystem::create_directories(partial.parent_path());
+            ASSERT_TRUE(writeFileInPlace(partial, contents[path].substr(0, 1000)));
+        }
+        server.setFault(serverPath(path), Fault::shiftedRange(100).forRequests(1));
+
+        const RecordedRun run = download();
+
+        EXPECT_EQ(run.outcome, DownloadOutcome::completed) << run.message;
+        EXPECT_TRUE(onDisk(path) == contents[path]);
+        ASSERT_EQ(run.warnings.size(), 1u);
+        EXPECT_NE(run.warnings[0].find("the server answered with other bytes than the requested range"),
+                  std::string::npos)
+            << run.warnings[0];
     }
 }
 

@@ -139,7 +139,7 @@ TEST_F(DownloadWatchdogsTest, AConnectionThatDoesNotOpenWeighsAsARunOfFailures)
     SilentPort silent;
     auto outcome = startTask(m_connections->fetch(
         silent.url(), std::nullopt, [](const HttpHead&) { return true; },
-        [](std::string) -> QCoro::Task<> { co_return; }));
+        [](std::string_view) -> QCoro::Task<> { co_return; }));
     m_fetches.push_back(outcome);
     pumpUntil([] { return false; }, 200ms);
     expectTimeOutAfter(outcome, 15s);

@@ -19,9 +19,14 @@ using namespace std::chrono_literals;
 
 class FilePlacementTest : public ::testing::Test {
 protected:
+    // The place step runs here, not on a worker, so each try ends before start returns.
     std::shared_ptr<test::TaskOutcome<FileOutcome>> start(std::function<void(const Placement&)> place = placeFile)
     {
-        return test::startTask(moveIntoPlace(placement, "bin/game", problems, stop, DownloadTunables{}, std::move(place)));
+        PlaceStep step = [place = std::move(place)](Placement p) -> QCoro::Task<void> {
+            place(p);
+            co_return;
+        };
+        return test::startTask(moveIntoPlace(placement, "bin/game", problems, stop, DownloadTunables{}, std::move(step)));
     }
     // A place step that meets a file locked by a running game the first `lockedTries` times.
     std::function<void(const Placement&)> lockedFor(int lockedTries, int code = ETXTBSY)
