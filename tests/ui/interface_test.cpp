@@ -182,7 +182,7 @@ TEST_F(InterfaceTest, TheInstallAndSettingsDialogsPickFoldersAndCloseWithEscape)
 {
     signIn();
     LauncherController& controller = ui().controller();
-    const std::string picked = (s_root->path() / "fast-disk").string();
+    const std::string picked = (root().path() / "fast-disk").string();
     interfaceContext().pickFolder = [picked](std::string) -> QCoro::Task<std::optional<std::string>> { co_return std::optional<std::string>(picked); };
     interfaceContext().router->navigate("/game/emberfall");
     ASSERT_TRUE(ui().waitForItem("action_Install"));
@@ -239,8 +239,8 @@ TEST_F(InterfaceTest, AGameIsInstalledRepairedMovedAndUninstalledThroughItsPage)
         GTEST_SKIP() << "this build has no install jobs to drive";
     signIn();
     const auto playable = [&] { return ui().waitForItem("action_Play", 120s); };
-    const std::string first = (s_root->path() / "disk-a").string();
-    const std::string second = (s_root->path() / "disk-b").string();
+    const std::string first = (root().path() / "disk-a").string();
+    const std::string second = (root().path() / "disk-b").string();
     std::string nextPick = first;
     interfaceContext().pickFolder = [&nextPick](std::string) -> QCoro::Task<std::optional<std::string>> {
         co_return std::optional<std::string>(nextPick); // a copy: the task's result is moved from

@@ -20,6 +20,8 @@ protected:
 
     static LauncherWindow& ui() { return *s_window; }
     static ServiceProcess& service() { return *s_service; }
+    // A folder of the suite's own, removed after the last test.
+    static TempDir& root() { return *s_root; }
 
     // From the sign-in screen: signs in as the demo player and waits for the library.
     static void signIn();
