@@ -130,7 +130,7 @@ TEST_F(InstallThroughCli, RefusesWhatCannotBeInstalled)
         {{"install", "no-such-game"}, 1, "cvn: no game \"no-such-game\" in the catalogue"},
         {{"install"}, 2, "usage: cvn install GAME [--dir FOLDER]"},
         {{"repair", "emberfall"}, 1, "cvn: emberfall is not installed"},
-        {{"install", "hollow-tide"}, 1, "cvn: Hollow Tide is not available (coming-soon)"},
+        {{"install", "hollow-tide"}, 1, "cvn: Hollow Tide: Chronicles of the Drowned Coast is not available (coming-soon)"},
     };
     for (const Case& c : cases) {
         const test::CliResult result = cvn(c.arguments);

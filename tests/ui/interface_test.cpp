@@ -91,8 +91,7 @@ TEST_F(InterfaceTest, TheInstallJobShowsInThePillTheRailItsCardAndItsPage)
 
     controller.currentJob.reset();
     controller.notify();
-    ui().settle();
-    EXPECT_FALSE(ui().item("downloadPill"));
+    EXPECT_TRUE(ui().waitForItemGone("downloadPill"));
     EXPECT_FALSE(ui().item("downloadPanel"));
     ASSERT_TRUE(ui().click("navGames"));
     ASSERT_TRUE(ui().waitForItem("gameCard_emberfall"));
@@ -186,15 +185,17 @@ TEST_F(InterfaceTest, TheInstallAndSettingsDialogsPickFoldersAndCloseWithEscape)
     interfaceContext().pickFolder = [picked](std::string) -> QCoro::Task<std::optional<std::string>> { co_return std::optional<std::string>(picked); };
     interfaceContext().router->navigate("/game/emberfall");
     ASSERT_TRUE(ui().waitForItem("action_Install"));
-    // Tab walks the page in reading order; Enter presses the focused button.
+    // Tab walks the window in reading order (the rail and the top bar come first, then
+    // the page); Enter presses the focused button.
     QStringList order;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 24 && !order.contains("gameSettingsButton"); ++i) {
         QTest::keyClick(&ui().window(), Qt::Key_Tab);
         QQuickItem* focused = ui().window().activeFocusItem();
         order << (focused ? focused->objectName() : QString());
     }
-    EXPECT_EQ(order.mid(0, 3), (QStringList{"backLink", "action_Install", "gameSettingsButton"}));
-    QTest::keyClick(&ui().window(), Qt::Key_Backtab);
+    ASSERT_GE(order.size(), 3) << order.join(", ").toStdString();
+    EXPECT_EQ(order.mid(order.size() - 3), (QStringList{"backLink", "action_Install", "gameSettingsButton"}))
+        << order.join(", ").toStdString();
     QTest::keyClick(&ui().window(), Qt::Key_Backtab);
     QTest::keyClick(&ui().window(), Qt::Key_Return);
     ASSERT_TRUE(ui().waitForItem("installDialog"));
@@ -205,8 +206,7 @@ TEST_F(InterfaceTest, TheInstallAndSettingsDialogsPickFoldersAndCloseWithEscape)
     ASSERT_TRUE(ui().click("installChange"));
     EXPECT_EQ(ui().text("installTarget").toStdString(), picked + "/Emberfall");
     QTest::keyClick(&ui().window(), Qt::Key_Escape);
-    ui().settle();
-    EXPECT_FALSE(ui().item("installDialog"));
+    EXPECT_TRUE(ui().waitForItemGone("installDialog"));
 
     // Another game's job leaves Change disabled.
     controller.currentJob = DownloadJob{};
@@ -221,8 +221,7 @@ TEST_F(InterfaceTest, TheInstallAndSettingsDialogsPickFoldersAndCloseWithEscape)
     controller.notify();
     EXPECT_TRUE(ui().item("settingsChange")->property("enabled_").toBool());
     QTest::keyClick(&ui().window(), Qt::Key_Escape);
-    ui().settle();
-    EXPECT_FALSE(ui().item("gameSettingsDialog"));
+    EXPECT_TRUE(ui().waitForItemGone("gameSettingsDialog"));
     interfaceContext().pickFolder = [](std::string start) { return pickFolder(std::move(start)); };
     ASSERT_TRUE(ui().click("navSignOut"));
 }
@@ -261,7 +260,7 @@ TEST_F(InterfaceTest, AGameIsInstalledRepairedMovedAndUninstalledThroughItsPage)
 
     ASSERT_TRUE(ui().click("gameSettingsButton"));
     ASSERT_TRUE(ui().click("settingsRepair"));
-    EXPECT_FALSE(ui().item("gameSettingsDialog")) << "the dialog closes before the repair runs";
+    EXPECT_TRUE(ui().waitForItemGone("gameSettingsDialog")) << "the dialog closes when the repair starts";
     ASSERT_TRUE(test::pumpUntil([&] { return !controller.currentJob.has_value(); }, 120s));
     ASSERT_TRUE(playable());
 
@@ -280,7 +279,7 @@ TEST_F(InterfaceTest, AGameIsInstalledRepairedMovedAndUninstalledThroughItsPage)
     ASSERT_TRUE(ui().click("settingsUninstall"));
     ASSERT_TRUE(ui().click("confirmUninstall"));
     ASSERT_TRUE(ui().waitForItem("action_Install", 60s));
-    EXPECT_FALSE(ui().item("gameSettingsDialog"));
+    EXPECT_TRUE(ui().waitForItemGone("gameSettingsDialog"));
     EXPECT_FALSE(controller.installStore.folderOf("emberfall") == second + "/Emberfall");
     interfaceContext().pickFolder = [](std::string start) { return pickFolder(std::move(start)); };
     ASSERT_TRUE(ui().click("navSignOut"));
@@ -303,14 +302,12 @@ TEST_F(InterfaceTest, TheFailureDialogNamesThisSystemsInstallFolderAndRetryResum
     EXPECT_TRUE(alerts->causes().front().contains(QString::fromStdString("(" + defaultSettings().installDir + ")")));
     ASSERT_TRUE(ui().click("alert_retry"));
     EXPECT_EQ(resumes, 1);
-    ui().settle();
-    EXPECT_FALSE(ui().item("alertDialog"));
+    EXPECT_TRUE(ui().waitForItemGone("alertDialog"));
 
     controller.hooks.showDownloadFailed("emberfall", std::nullopt);
     ASSERT_TRUE(ui().waitForItem("alertDialog"));
     QTest::keyClick(&ui().window(), Qt::Key_Escape);
-    ui().settle();
-    EXPECT_FALSE(ui().item("alertDialog")) << "Escape closes the failure dialog";
+    EXPECT_TRUE(ui().waitForItemGone("alertDialog")) << "Escape closes the failure dialog";
     EXPECT_EQ(resumes, 1);
     controller.services.resumeJobIfPaused = realResume;
     ASSERT_TRUE(ui().click("navSignOut"));

@@ -83,6 +83,11 @@ bool LauncherWindow::waitForItem(const QString& name, std::chrono::milliseconds 
     return pumpUntil([&] { return item(name) != nullptr; }, timeout);
 }
 
+bool LauncherWindow::waitForItemGone(const QString& name, std::chrono::milliseconds timeout)
+{
+    return pumpUntil([&] { return item(name) == nullptr; }, timeout);
+}
+
 bool LauncherWindow::click(const QString& name, std::optional<QPointF> at)
 {
     // Rows and columns place their items when a frame is prepared: let one come.

@@ -40,6 +40,8 @@ public:
     QQuickItem* item(const QString& name) const;
     // Pumps events until the item is visible (real time; for the service's answers).
     bool waitForItem(const QString& name, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Waits until no visible item has this name (a closing dialog's animation has run).
+    bool waitForItemGone(const QString& name, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // A left click on the named item, at its centre or at a point of its own; false
     // when it is not visible.
     bool click(const QString& name, std::optional<QPointF> at = std::nullopt);

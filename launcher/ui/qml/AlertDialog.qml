@@ -15,6 +15,12 @@ Item {
     Behavior on opacity { NumberAnimation { duration: 160 } }
     focus: model && model.open
     Keys.onEscapePressed: model.dismiss()
+    // An alert takes the keyboard from whatever held it (a drawer, a dialog, the rail),
+    // so Escape reaches it.
+    Connections {
+        target: dialog.model
+        function onChanged() { if (dialog.model.open) dialog.forceActiveFocus() }
+    }
 
     Rectangle { anchors.fill: parent; color: Theme.alertBarrier }
     MouseArea { objectName: "alertBarrier"; anchors.fill: parent; onClicked: dialog.model.dismiss() }
