@@ -2,7 +2,8 @@
 // installed from nothing, updated after `demo-update`, repaired after a file was
 // damaged and moved; on a throttled service a download is paused with Ctrl+C, killed
 // with SIGKILL, refused to a second process while the first runs it, and finished by
-// the next `cvn install`. After every job each file of the game folder is checked
+// the next `cvn install`; `cvn play` of a stale install updates it and then starts the
+// game. After every job each file of the game folder is checked
 // against the build's signed manifest.
 #include "install/file_sha256.h"
 #include "install/manifest_parser.h"
@@ -18,6 +19,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <set>
 
 using namespace std::chrono_literals;
@@ -32,6 +34,20 @@ std::string readFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The process whose executable is exactly this file, if one runs.
+std::optional<pid_t> processRunning(const fs::path& executable)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) == executable)
+            return static_cast<pid_t>(std::stol(name));
+    }
+    return std::nullopt;
 }
 
 class InstallThroughCli : public ::testing::Test {
@@ -116,6 +132,41 @@ TEST_F(InstallThroughCli, InstallsUpdatesRepairsAndMovesAGame)
     ASSERT_EQ(moved.code, 0) << moved.err;
     expectVerifiedBuild(elsewhere, "2.3.2");
     EXPECT_NE(cvn({"status"}).out.find("  emberfall 2.3.2 in " + elsewhere.string() + "\n"), std::string::npos);
+}
+
+// Play on an install the service has moved past: the files are updated first, with
+// the install's progress, and the finished update starts the game.
+TEST_F(InstallThroughCli, PlayUpdatesAStaleInstallAndThenStartsTheGame)
+{
+    signIn();
+    ASSERT_EQ(cvn({"install", "emberfall"}).code, 0);
+    ASSERT_TRUE(service.admin({"demo-update", "emberfall"}));
+
+    QProcessEnvironment env = environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("CVN_DEMO_GAME_CONFIG", QString::fromStdString((service.dataFolder() / "game-servers.json").string()));
+    QProcess play;
+    play.setProcessEnvironment(env);
+    play.start(CVN_CLI_BIN, {"play", "emberfall"});
+    QString out;
+    const fs::path game = fs::canonical(home.path()) / "CorvaneGames" / "Emberfall" / "cvn-demo-game";
+    std::optional<pid_t> started;
+    test::pumpUntil([&] {
+        out += QString::fromUtf8(play.readAllStandardOutput());
+        started = processRunning(game);
+        return started.has_value() || play.state() == QProcess::NotRunning;
+    }, 120s);
+    ASSERT_TRUE(started) << out.toStdString() << play.readAllStandardError().toStdString();
+    ::kill(*started, SIGTERM);
+    test::pumpUntil([&] { return play.state() == QProcess::NotRunning; }, 30s);
+    out += QString::fromUtf8(play.readAllStandardOutput());
+    EXPECT_EQ(play.exitCode(), 0) << out.toStdString() << play.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("Updating Emberfall: A new build is out. The game starts when the update is done.")
+                || out.contains("Updating Emberfall: Version 2.3.2 is out. The game starts when the update is done."))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("Starting Emberfall: The game files are up to date.")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Emberfall has exited")) << out.toStdString();
+    expectVerifiedBuild(gameFolder(), "2.3.2");
 }
 
 TEST_F(InstallThroughCli, RefusesWhatCannotBeInstalled)
