@@ -84,9 +84,7 @@ struct LauncherService::Parts {
         server.set_payload_max_length(kMaxApiBodyBytes);
         server.set_keep_alive_timeout(2);
         if (options.logRequests)
-            server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-                std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
-            });
+            logRequests();
         installApiRoutes(server, api);
         installManifestRoute(server, api, db, builds);
         installPlayRoutes(server, api, play);
@@ -157,10 +155,31 @@ struct LauncherService::Parts {
     std::optional<fs::path> contentRoot;
     std::unique_ptr<SendThrottle> throttle;
     PlaySessions play;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> requestLogFile{nullptr, &std::fclose};
     httplib::SSLServer server;
     std::thread listener;
     std::atomic<bool> listenerEnded{false};
     std::mutex joinMutex;
+
+    // One line per request: method, path, status and, for a body of known length, its
+    // bytes ("GET /downloads/g/1.0/files/a.pak 206 1048576"), so the bytes a download
+    // fetched can be added up.
+    void logRequests()
+    {
+        std::FILE* out = stderr;
+        if (options.requestLog) {
+            requestLogFile.reset(std::fopen(options.requestLog->c_str(), "a"));
+            if (!requestLogFile)
+                throw std::runtime_error("cannot write the request log " + options.requestLog->string());
+            out = requestLogFile.get();
+        }
+        server.set_logger([out](const httplib::Request& request, const httplib::Response& response) {
+            const std::string length = response.get_header_value("Content-Length");
+            std::fprintf(out, "%s %s %d%s%s\n", request.method.c_str(), request.path.c_str(), response.status,
+                         length.empty() ? "" : " ", length.c_str());
+            std::fflush(out);
+        });
+    }
 
     void join()
     {

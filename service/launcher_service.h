@@ -34,6 +34,8 @@ struct ServiceOptions {
     const Clock* clock = nullptr;   // the system clock when none
     int threads = 16;
     bool logRequests = false;       // one line per request on standard error
+    // With logRequests: the lines go to this file (appended) instead of standard error.
+    std::optional<std::filesystem::path> requestLog;
     // Builds and downloads.
     std::optional<std::filesystem::path> publisherKey; // publisher.pub builds must verify with
     std::optional<std::filesystem::path> contentRoot;  // the tree served below /downloads/

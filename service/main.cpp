@@ -1,5 +1,5 @@
 // cvn-service: the reference launcher service on loopback HTTPS.
-//   cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--demo-size small|large] [--quiet]
+//   cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--demo-size small|large] [--quiet | --request-log FILE]
 //               [--publisher-key FILE] [--content ROOT] [--download-base URL]
 //               [--throttle BYTES_PER_SECOND]
 //   cvn-service admin --data DIR <verb> ...   (see service/admin.h)
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kUsage = "usage: cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--demo-size small|large]\n"
-                               "                   [--quiet] [--publisher-key FILE] [--content ROOT]\n"
+                               "                   [--quiet | --request-log FILE] [--publisher-key FILE] [--content ROOT]\n"
                                "                   [--download-base URL] [--throttle BYTES_PER_SECOND]\n"
                                "       cvn-service admin --data DIR <verb> [options]\n";
 
@@ -71,6 +71,7 @@ int serve(std::vector<std::string> arguments)
     if (const auto throttle = args.option("throttle"))
         options.throttleBytesPerSecond = positiveNumber(*throttle, "--throttle");
     options.logRequests = !args.flag("quiet");
+    options.requestLog = args.option("request-log");
     args.expectNothingElse();
 
     // SIGINT and SIGTERM are taken by a waiting thread that stops the server.

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -52,7 +53,28 @@ std::optional<pid_t> processRunning(const fs::path& executable)
 
 class InstallThroughCli : public ::testing::Test {
 protected:
-    explicit InstallThroughCli(QStringList serviceArguments = {}) : service(CVN_SERVICE_BIN, serviceArguments) {}
+    explicit InstallThroughCli(QStringList serviceArguments = {})
+        : service(CVN_SERVICE_BIN,
+                  serviceArguments + QStringList{"--request-log", QString::fromStdString(requestLog().string())})
+    {
+    }
+
+    fs::path requestLog() const { return home.path() / "requests.log"; }
+
+    // Body bytes the service sent for files of this build, from its request log.
+    std::int64_t bytesServedOf(const std::string& build) const
+    {
+        std::istringstream lines(readFile(requestLog()));
+        std::int64_t total = 0;
+        const std::string prefix = "GET /downloads/" + build + "/files/";
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(prefix, 0) != 0)
+                continue;
+            const std::size_t lastSpace = line.rfind(' ');
+            total += std::stoll(line.substr(lastSpace + 1));
+        }
+        return total;
+    }
 
     QProcessEnvironment environment() const
     {
@@ -116,10 +138,17 @@ TEST_F(InstallThroughCli, InstallsUpdatesRepairsAndMovesAGame)
     EXPECT_NE(cvn({"status"}).out.find("  emberfall 2.3.1 in the default folder\nNo remembered download.\n"),
               std::string::npos);
 
+    const std::int64_t firstInstall = bytesServedOf("emberfall/2.3.1");
+    ASSERT_GT(firstInstall, 10'000'000) << "the whole build";
+
     ASSERT_TRUE(service.admin({"demo-update", "emberfall"}));
     const test::CliResult updated = cvn({"install", "emberfall"});
     ASSERT_EQ(updated.code, 0) << updated.err;
     expectVerifiedBuild(gameFolder(), "2.3.2");
+    // Unchanged files are not fetched and the pack's blocks before the insertion are
+    // reused in place; the shifted ones behind it are only searched for when 32 MiB or
+    // more would be missing, which this small build never is, so they are fetched.
+    EXPECT_LT(bytesServedOf("emberfall/2.3.2"), firstInstall / 2) << "the update reuses what is already here";
 
     const fs::path damaged = gameFolder() / "readme.txt";
     std::ofstream(damaged, std::ios::trunc) << "not the readme";
