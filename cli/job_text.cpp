@@ -47,6 +47,17 @@ std::string byteText(std::int64_t bytes)
     return text;
 }
 
+namespace {
+
+// "retrying in 27 s (network)"; never below 0 s.
+std::string retryCountdown(WallTime now, WallTime retryAt, const std::string& reason)
+{
+    return "retrying in " + std::to_string(std::max<std::int64_t>(wholeSecondsBetween(now, retryAt), 0)) + " s (" +
+           reason + ")";
+}
+
+} // namespace
+
 std::string jobStateText(const DownloadJob& job, std::optional<WallTime> now)
 {
     if (downloading(job))
@@ -54,14 +65,23 @@ std::string jobStateText(const DownloadJob& job, std::optional<WallTime> now)
     if (job.fatal)
         return "stopped: " + job.failureMessage.value_or("the download failed");
     if (job.interrupted) {
-        const std::string kind = job.failureKind ? " (" + std::string(downloadFailureName(*job.failureKind)) + ")"
-                                                 : std::string(" (service unreachable)");
+        const std::string reason =
+            job.failureKind ? std::string(downloadFailureName(*job.failureKind)) : std::string("service unreachable");
         if (job.nextRetryAt && now)
-            return "retrying in " + std::to_string(std::max<std::int64_t>(wholeSecondsBetween(*now, *job.nextRetryAt), 0)) +
-                   " s" + kind;
-        return (job.nextRetryAt ? "waiting to retry" : "interrupted") + kind;
+            return retryCountdown(*now, *job.nextRetryAt, reason);
+        return (job.nextRetryAt ? "waiting to retry (" : "interrupted (") + reason + ")";
     }
     return "paused";
+}
+
+std::string heldJobText(const platform::JobLockHolder& holder, WallTime now)
+{
+    std::string text = holder.processId > 0
+                           ? "running in " + holder.program + " (process " + std::to_string(holder.processId) + ")"
+                           : std::string("running in another process");
+    if (holder.retryAtMs)
+        text += ", " + retryCountdown(now, WallTime(std::chrono::milliseconds(*holder.retryAtMs)), holder.retryReason);
+    return text;
 }
 
 std::string progressBarLine(const DownloadJob& job, WallTime now)

@@ -4,6 +4,7 @@
 // not a terminal.
 
 #include "install/download_job.h"
+#include "platform/job_lock.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,10 @@ std::string progressBarLine(const DownloadJob& job, WallTime now);
 // "45% 1.2 MB / 2.7 MB downloading data/pack.bin": whole percent, state and file, so
 // that only a change worth a line makes a new one.
 std::string progressChangeLine(const DownloadJob& job);
+
+// The job another process holds: "running in cvn (process 4242)", or while it waits
+// for its automatic retry "running in cvn (process 4242), retrying in 27 s (network)".
+std::string heldJobText(const platform::JobLockHolder& holder, WallTime now);
 
 // 1,234,567 bytes as "1.2 MB" (decimal units, as disk sizes are sold).
 std::string byteText(std::int64_t bytes);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/job_text.h"
 #include "cli/load_games.h"
 
 #include "app/install_jobs.h"
@@ -22,9 +23,7 @@ std::string downloadState(const LauncherCore& core, const ResumeRecord& download
     if (core.dataFolder()) {
         const platform::JobLockAttempt attempt = platform::JobLock::acquire(jobLockFile(*core.dataFolder()));
         if (attempt.holder)
-            return attempt.holder->processId > 0 ? ", running in " + attempt.holder->program + " (process " +
-                                                       std::to_string(attempt.holder->processId) + ")"
-                                                 : std::string(", running in another process");
+            return ", " + heldJobText(*attempt.holder, std::chrono::system_clock::now());
     }
     return download.paused ? ", paused" : ", interrupted (cvn install " + download.id + " resumes it)";
 }

@@ -216,6 +216,8 @@ void InstallJobs::togglePause()
     job.paused = !job.paused;
     if (!job.paused) {
         stopRetryTimers();
+        if (job.nextRetryAt && m_lock)
+            m_lock->announceRetry(std::nullopt, {});
         job.nextRetryAt.reset();
         job.interrupted = false;
         job.hadWarning = false;
@@ -583,6 +585,11 @@ void InstallJobs::scheduleRetry()
     const Millis delay = retryDelay(job.failures);
     job.failures += 1;
     job.nextRetryAt = clock().now() + delay;
+    if (m_lock) {
+        const auto retryAt = std::chrono::duration_cast<std::chrono::milliseconds>(job.nextRetryAt->time_since_epoch());
+        m_lock->announceRetry(retryAt.count(), job.failureKind ? std::string(downloadFailureName(*job.failureKind))
+                                                                : std::string("service unreachable"));
+    }
     const std::uint64_t serial = m_jobSerial;
     m_retryTimer = clock().singleShot(delay, [this, serial] {
         const auto& current = m_controller.currentJob;

@@ -1,6 +1,7 @@
 #include "platform/job_lock.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace cvn::platform {
 
@@ -26,7 +27,10 @@ JobLock& JobLock::operator=(JobLock&& other) noexcept
 
 std::string jobLockHolderText(const JobLockHolder& holder)
 {
-    return std::to_string(holder.processId) + "\n" + holder.program + "\n";
+    std::string text = std::to_string(holder.processId) + "\n" + holder.program + "\n";
+    if (holder.retryAtMs)
+        text += "retry " + std::to_string(*holder.retryAtMs) + " " + holder.retryReason + "\n";
+    return text;
 }
 
 JobLockHolder parseJobLockHolder(const std::string& text)
@@ -46,6 +50,21 @@ JobLockHolder parseJobLockHolder(const std::string& text)
         return holder;
     holder.processId = pid;
     holder.program = text.substr(firstBreak + 1, secondBreak - firstBreak - 1);
+
+    constexpr std::string_view kRetry = "retry ";
+    const auto thirdBreak = text.find('\n', secondBreak + 1);
+    const std::string_view retryLine = thirdBreak == std::string::npos
+                                           ? std::string_view()
+                                           : std::string_view(text).substr(secondBreak + 1, thirdBreak - secondBreak - 1);
+    if (retryLine.substr(0, kRetry.size()) != kRetry)
+        return holder;
+    const std::string_view rest = retryLine.substr(kRetry.size());
+    std::int64_t at = 0;
+    const auto [atEnd, atError] = std::from_chars(rest.data(), rest.data() + rest.size(), at);
+    if (atError != std::errc() || atEnd == rest.data() + rest.size() || *atEnd != ' ' || at <= 0)
+        return holder;
+    holder.retryAtMs = at;
+    holder.retryReason = std::string(atEnd + 1, rest.data() + rest.size());
     return holder;
 }
 

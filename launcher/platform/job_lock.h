@@ -18,6 +18,10 @@ namespace cvn::platform {
 struct JobLockHolder {
     std::int64_t processId = 0; // 0 when the holder has not written its name yet
     std::string program;        // file name of its executable, "" when unknown
+    // While the holder's job waits for its automatic retry: when (milliseconds since
+    // the Unix epoch) and the failure it retries after ("network", ...).
+    std::optional<std::int64_t> retryAtMs;
+    std::string retryReason;
 };
 
 class JobLock {
@@ -35,6 +39,9 @@ public:
 
     bool held() const { return m_handle != kNoHandle; }
     void release();
+    // Rewrites the holder text: this process, and the retry its job waits for (none
+    // while the job runs), so that another process can show the countdown.
+    void announceRetry(std::optional<std::int64_t> retryAtMs, const std::string& reason);
 
 private:
     static constexpr std::intptr_t kNoHandle = -1;
@@ -48,8 +55,9 @@ struct JobLockAttempt {
     std::string error;                   // neither: the file could not be opened
 };
 
-// How the holder text reads and is written: "<pid>\n<program>\n". Unreadable text
-// gives a holder with process id 0 and no program.
+// How the holder text reads and is written: "<pid>\n<program>\n", then
+// "retry <ms> <reason>\n" while a retry is awaited. Unreadable text gives a holder
+// with process id 0 and no program; an unreadable retry line gives no retry.
 std::string jobLockHolderText(const JobLockHolder& holder);
 JobLockHolder parseJobLockHolder(const std::string& text);
 

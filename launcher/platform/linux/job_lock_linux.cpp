@@ -27,10 +27,10 @@ std::string readAll(int fd)
     }
 }
 
-void writeHolder(int fd)
+void writeHolder(int fd, std::optional<std::int64_t> retryAtMs = std::nullopt, const std::string& reason = {})
 {
-    const std::string text =
-        jobLockHolderText({static_cast<std::int64_t>(::getpid()), currentExecutablePath().filename().string()});
+    const std::string text = jobLockHolderText(
+        {static_cast<std::int64_t>(::getpid()), currentExecutablePath().filename().string(), retryAtMs, reason});
     if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) >= 0)
         (void)::fsync(fd); // the holder text only helps a second process's message
 }
@@ -57,6 +57,12 @@ JobLockAttempt JobLock::acquire(const std::filesystem::path& file)
     writeHolder(fd);
     attempt.lock = JobLock(static_cast<std::intptr_t>(fd));
     return attempt;
+}
+
+void JobLock::announceRetry(std::optional<std::int64_t> retryAtMs, const std::string& reason)
+{
+    if (m_handle != kNoHandle)
+        writeHolder(static_cast<int>(m_handle), retryAtMs, reason);
 }
 
 void JobLock::release()

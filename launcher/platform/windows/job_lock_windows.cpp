@@ -41,10 +41,11 @@ std::string readAll(HANDLE file)
     return text;
 }
 
-void writeHolder(HANDLE file)
+void writeHolder(HANDLE file, std::optional<std::int64_t> retryAtMs = std::nullopt, const std::string& reason = {})
 {
-    const std::string text = jobLockHolderText(
-        {static_cast<std::int64_t>(GetCurrentProcessId()), fromWide(currentExecutablePath().filename().wstring())});
+    const std::string text =
+        jobLockHolderText({static_cast<std::int64_t>(GetCurrentProcessId()),
+                           fromWide(currentExecutablePath().filename().wstring()), retryAtMs, reason});
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
         return;
@@ -78,6 +79,12 @@ JobLockAttempt JobLock::acquire(const std::filesystem::path& file)
     writeHolder(handle);
     attempt.lock = JobLock(reinterpret_cast<std::intptr_t>(handle));
     return attempt;
+}
+
+void JobLock::announceRetry(std::optional<std::int64_t> retryAtMs, const std::string& reason)
+{
+    if (m_handle != kNoHandle)
+        writeHolder(asHandle(m_handle), retryAtMs, reason);
 }
 
 void JobLock::release()

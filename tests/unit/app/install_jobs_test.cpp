@@ -229,10 +229,17 @@ TEST_F(InstallJobsTest, FailedPassesRetryAfterGrowingWaitsThatRestartAfterProgre
                 EXPECT_EQ(reports.back()["failure"], "network");
                 reported.push_back(static_cast<int>(i + 1));
             }
+            // Another process sees the retry it waits for, and no retry once it runs.
+            const auto holder = [&] { return platform::JobLock::acquire(dir.path() / "install_job.lock").holder; };
+            ASSERT_TRUE(holder());
+            EXPECT_EQ(holder()->retryAtMs,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(job().nextRetryAt->time_since_epoch()).count());
+            EXPECT_EQ(holder()->retryReason, "network");
             clock.advance(wait - 1ms);
             ASSERT_TRUE(job().paused) << "resumed before its time";
             clock.advance(1ms);
             ASSERT_FALSE(job().paused) << "not resumed after " << wait.count() << " s";
+            EXPECT_FALSE(holder()->retryAtMs);
             waitForPasses(i + 2);
             EXPECT_FALSE(job().interrupted);
             EXPECT_FALSE(job().nextRetryAt);

@@ -110,6 +110,24 @@ TEST_F(JobLockTest, TheSameProcessAskingAgainIsRefusedUntilReleased)
     EXPECT_TRUE(JobLock::acquire(file).lock);
 }
 
+TEST_F(JobLockTest, AnAnnouncedRetryReachesTheNextReaderUntilTheJobRunsAgain)
+{
+    JobLockAttempt held = JobLock::acquire(file);
+    ASSERT_TRUE(held.lock);
+    held.lock->announceRetry(1'765'000'030'000, "network");
+    std::optional<JobLockHolder> seen = JobLock::acquire(file).holder;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->processId, static_cast<std::int64_t>(::getpid()));
+    EXPECT_EQ(seen->retryAtMs, 1'765'000'030'000);
+    EXPECT_EQ(seen->retryReason, "network");
+
+    held.lock->announceRetry(std::nullopt, {});
+    seen = JobLock::acquire(file).holder;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->processId, static_cast<std::int64_t>(::getpid()));
+    EXPECT_FALSE(seen->retryAtMs);
+}
+
 TEST_F(JobLockTest, AMissingFolderIsAnErrorNotAHolder)
 {
     const JobLockAttempt attempt = JobLock::acquire(dir.path() / "gone" / "install_job.lock");
@@ -130,6 +148,19 @@ TEST(JobLockHolderText, ReadsWhatItWritesAndNothingElse)
         const JobLockHolder unknown = parseJobLockHolder(bad);
         EXPECT_EQ(unknown.processId, 0) << bad;
         EXPECT_EQ(unknown.program, "") << bad;
+    }
+
+    const JobLockHolder waiting = parseJobLockHolder(jobLockHolderText({4242, "cvn", 1'765'000'030'000, "service unreachable"}));
+    EXPECT_EQ(waiting.processId, 4242);
+    EXPECT_EQ(waiting.retryAtMs, 1'765'000'030'000);
+    EXPECT_EQ(waiting.retryReason, "service unreachable");
+    // A retry line that does not read leaves the holder known and the retry unknown.
+    for (const std::string badRetry : {"4242\ncvn\nretry\n", "4242\ncvn\nretry x network\n", "4242\ncvn\nretry 12\n",
+                                       "4242\ncvn\nretry -5 network\n", "4242\ncvn\nretry 12 network",
+                                       "4242\ncvn\nwait 12 network\n"}) {
+        const JobLockHolder holder = parseJobLockHolder(badRetry);
+        EXPECT_EQ(holder.processId, 4242) << badRetry;
+        EXPECT_FALSE(holder.retryAtMs) << badRetry;
     }
 }
 
