@@ -256,13 +256,22 @@ TEST_F(RecordCheckTest, ACopiedFolderTrustsLargeRecordedFilesWhoseStampsChanged)
     EXPECT_EQ(plan.toDownload, std::vector<std::string>{"small.npk"}); // hashed: zeros
 }
 
-TEST_F(RecordCheckTest, AnUnreadableFileFailsTheWholeCheck)
+TEST_F(RecordCheckTest, AFileThatCannotBeOpenedFailsTheWholeCheck)
 {
-    addFile("locked.exe", "v2", "v2");
-    fs::permissions(pathFromUtf8(full("locked.exe")), fs::perms::none);
-    if (std::ifstream(pathFromUtf8(full("locked.exe"))).good())
-        GTEST_SKIP() << "running with rights that read any file";
-    EXPECT_THROW(checkRecord(manifest, std::nullopt, folder()), std::runtime_error);
+    addFile("fine.exe", "v2", "v2");
+    // Stamped with the right size, but its name leads nowhere by the time it is hashed:
+    // opening it fails as it does for a file the launcher may not read.
+    manifest.files.push_back({"locked.exe", 2, sha256HexOf("v2")});
+    fs::create_symlink(m_dir.path() / "gone", pathFromUtf8(full("locked.exe")));
+    FakeStamps stamps;
+    stamps.set(full("fine.exe"), stampOf("fine.exe"));
+    stamps.set(full("locked.exe"), "2:10:20");
+    try {
+        checkRecord(manifest, std::nullopt, folder(), {stamps.reader()});
+        ADD_FAILURE() << "the check passed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot open"), std::string::npos) << error.what();
+    }
 }
 
 TEST_F(RecordCheckTest, PlanWithoutACheckKeepsStateFilesUnlessForcedAndChanged)
