@@ -8,6 +8,7 @@
 #include "install/file_sha256.h"
 #include "install/manifest_parser.h"
 #include "install/partial_files.h"
+#include "platform/game_processes.h"
 
 #include "support/cli_process.h"
 #include "support/event_loop.h"
@@ -35,20 +36,6 @@ std::string readFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The process whose executable is exactly this file, if one runs.
-std::optional<pid_t> processRunning(const fs::path& executable)
-{
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code error;
-        if (fs::read_symlink(entry.path() / "exe", error) == executable)
-            return static_cast<pid_t>(std::stol(name));
-    }
-    return std::nullopt;
 }
 
 class InstallThroughCli : public ::testing::Test {
@@ -179,14 +166,14 @@ TEST_F(InstallThroughCli, PlayUpdatesAStaleInstallAndThenStartsTheGame)
     play.start(CVN_CLI_BIN, {"play", "emberfall"});
     QString out;
     const fs::path game = fs::canonical(home.path()) / "CorvaneGames" / "Emberfall" / "cvn-demo-game";
-    std::optional<pid_t> started;
+    std::optional<platform::ProcessId> started;
     test::pumpUntil([&] {
         out += QString::fromUtf8(play.readAllStandardOutput());
-        started = processRunning(game);
+        started = platform::findProcess(game.string());
         return started.has_value() || play.state() == QProcess::NotRunning;
     }, 120s);
     ASSERT_TRUE(started) << out.toStdString() << play.readAllStandardError().toStdString();
-    ::kill(*started, SIGTERM);
+    ::kill(static_cast<pid_t>(*started), SIGTERM);
     test::pumpUntil([&] { return play.state() == QProcess::NotRunning; }, 30s);
     out += QString::fromUtf8(play.readAllStandardOutput());
     EXPECT_EQ(play.exitCode(), 0) << out.toStdString() << play.readAllStandardError().toStdString();
