@@ -44,11 +44,11 @@ void fillControllerDefaults(InterfaceContext& context)
                 controller->services.resumeJobIfPaused();
         };
     if (!context.playQueue)
-        context.playQueue = [controller](const std::string& gameId) -> std::optional<PlayQueueView> {
+        context.playQueue = [controller](const std::string& gameId) -> std::optional<QueueState> {
             const auto place = controller->queueStates.find(gameId);
             if (place == controller->queueStates.end())
                 return std::nullopt;
-            return playQueueView(place->second);
+            return place->second;
         };
     if (PlayWiring* play = context.play) {
         if (!context.leaveQueue)

@@ -42,7 +42,7 @@ struct InterfaceContext {
     std::function<void(const std::string& gameId)> showGameBan;
     // A game's place in a full server's queue; none while not queued. leaveQueue
     // drops the place. Read from play unless the caller gave its own.
-    std::function<std::optional<PlayQueueView>(const std::string& gameId)> playQueue;
+    std::function<std::optional<QueueState>(const std::string& gameId)> playQueue;
     std::function<void(const std::string& gameId)> leaveQueue;
     // The pre-launch file check's progress (0…1) while one runs and reports it.
     std::function<std::optional<double>()> fileCheckFraction;

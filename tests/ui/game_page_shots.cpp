@@ -98,14 +98,14 @@ void shootGamePages(LauncherWindow& ui, const std::function<void(const char*)>& 
     controller.currentJob.reset();
 
     setStatus(GameStatus::installed);
-    interfaceContext().playQueue = [](const std::string&) -> std::optional<PlayQueueView> {
-        return PlayQueueView{4, 3, 12, false};
+    interfaceContext().playQueue = [](const std::string&) -> std::optional<QueueState> {
+        return QueueState{4, 3, 12, false};
     };
     controller.notify();
     check(ui.waitForItem("queuePanel"), "queue panel");
     shot("24a-queue-waiting.png");
-    interfaceContext().playQueue = [](const std::string&) -> std::optional<PlayQueueView> {
-        return PlayQueueView{std::nullopt, std::nullopt, 12, true};
+    interfaceContext().playQueue = [](const std::string&) -> std::optional<QueueState> {
+        return QueueState{std::nullopt, std::nullopt, 12, true};
     };
     controller.notify();
     shot("24b-queue-admitted.png");

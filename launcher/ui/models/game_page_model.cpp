@@ -223,7 +223,7 @@ bool GamePageModel::panelPaused() const
 
 namespace {
 
-std::optional<PlayQueueView> queueOf(const InterfaceContext& context, const std::string& gameId)
+std::optional<QueueState> queueOf(const InterfaceContext& context, const std::string& gameId)
 {
     return context.playQueue ? context.playQueue(gameId) : std::nullopt;
 }

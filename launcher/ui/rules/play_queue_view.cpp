@@ -2,42 +2,30 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace cvn {
+namespace {
 
-std::string queueStatusText(const PlayQueueView& queue)
+// The service's numbers are shown as they come, except that a negative one reads as 0.
+std::string shownNumber(std::int64_t value)
+{
+    return std::to_string(std::max<std::int64_t>(value, 0));
+}
+
+} // namespace
+
+std::string queueStatusText(const QueueState& queue)
 {
     if (queue.admitted)
         return "Your turn · starting the game…";
     if (queue.minutesLeft)
-        return "In queue · about " + std::to_string(*queue.minutesLeft) + " min left";
+        return "In queue · about " + shownNumber(*queue.minutesLeft) + " min left";
     return "In queue · Waiting for a free slot";
 }
 
-std::string queuePositionText(const PlayQueueView& queue)
+std::string queuePositionText(const QueueState& queue)
 {
-    return queue.position ? "#" + std::to_string(*queue.position) : std::string();
-}
-
-PlayQueueView playQueueView(const QueueState& state)
-{
-    const auto narrow = [](std::optional<std::int64_t> value) -> std::optional<int> {
-        if (!value)
-            return std::nullopt;
-        return static_cast<int>(std::clamp<std::int64_t>(*value, 0, std::numeric_limits<int>::max()));
-    };
-    return {narrow(state.position), narrow(state.minutesLeft), narrow(state.firstPosition), state.admitted};
-}
-
-double queueProgress(const PlayQueueView& queue)
-{
-    QueueState state;
-    state.position = queue.position;
-    state.minutesLeft = queue.minutesLeft;
-    state.firstPosition = queue.startingPosition;
-    state.admitted = queue.admitted;
-    return queueProgress(state);
+    return queue.position ? "#" + shownNumber(*queue.position) : std::string();
 }
 
 } // namespace cvn

@@ -213,8 +213,8 @@ TEST_F(GamePageModelTest, TheActionAreaShowsThisGamesJobAndIgnoresAnotherGames)
     EXPECT_TRUE(page.panelPaused());
 
     controller.currentJob.reset();
-    context.playQueue = [](const std::string& id) -> std::optional<PlayQueueView> {
-        return id == "emberfall" ? std::optional<PlayQueueView>(PlayQueueView{2, 3, 4, false}) : std::nullopt;
+    context.playQueue = [](const std::string& id) -> std::optional<QueueState> {
+        return id == "emberfall" ? std::optional<QueueState>(QueueState{2, 3, 4, false}) : std::nullopt;
     };
     controller.notify();
     EXPECT_EQ(page.area(), GamePageModel::QueuePanel);

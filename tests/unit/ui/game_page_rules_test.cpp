@@ -102,7 +102,7 @@ TEST(GamePageRules, NoteLinePrefersMaintenanceThenTheBanThenTheMessage)
 
 TEST(GamePageRules, QueueTextsAndProgress)
 {
-    const struct { PlayQueueView queue; const char* status; const char* position; double progress; } cases[] = {
+    const struct { QueueState queue; const char* status; const char* position; double progress; } cases[] = {
         {{1, std::nullopt, 10, false}, "In queue · Waiting for a free slot", "#1", 1.0},
         {{10, 4, 10, false}, "In queue · about 4 min left", "#10", 0.1},
         {{5, std::nullopt, 10, false}, "In queue · Waiting for a free slot", "#5", 0.6},
@@ -111,6 +111,7 @@ TEST(GamePageRules, QueueTextsAndProgress)
         {{3, std::nullopt, std::nullopt, false}, "In queue · Waiting for a free slot", "#3", 0.0},
         {{3, std::nullopt, 0, false}, "In queue · Waiting for a free slot", "#3", 0.0},
         {{std::nullopt, std::nullopt, std::nullopt, true}, "Your turn · starting the game…", "", 1.0},
+        {{-2, -1, 10, false}, "In queue · about 0 min left", "#0", 1.0}, // a service that answers below zero
     };
     for (const auto& c : cases) {
         EXPECT_EQ(queueStatusText(c.queue), c.status);
