@@ -27,17 +27,11 @@ namespace {
 InterfaceContext g_context;
 
 // What the context reads from the controller unless the caller gave its own: the
-// install job, the failure dialog's Retry, the queue and the pre-launch check from play,
+// failure dialog's Retry, the queue and the pre-launch check from play,
 // and the system's folder chooser.
 void fillControllerDefaults(InterfaceContext& context)
 {
     LauncherController* controller = context.controller;
-    if (!context.activeJob)
-        context.activeJob = [controller]() -> std::optional<DownloadJobView> {
-            if (!controller->currentJob)
-                return std::nullopt;
-            return downloadJobView(*controller->currentJob);
-        };
     if (!context.retryDownload)
         context.retryDownload = [controller] {
             if (controller->services.resumeJobIfPaused)

@@ -4,7 +4,6 @@
 // registerInterface(); view models that QML creates per screen read it through
 // interfaceContext().
 
-#include "ui/rules/download_caption.h"
 #include "ui/rules/play_queue_view.h"
 
 #include <functional>
@@ -32,9 +31,6 @@ struct InterfaceContext {
     PlayWiring* play = nullptr;
     std::function<void()> minimizeWindow;
     std::function<void()> closeWindow;   // closing the window ends the launcher
-    // The active download job as the screens show it; none while no job runs or
-    // while the install layer has not filled this in.
-    std::function<std::optional<DownloadJobView>()> activeJob;
     // Retries the active download (the download-failure dialog's "Retry").
     std::function<void()> retryDownload;
     // Opens the "Banned from this game" dialog; set by the shell's alert layer while

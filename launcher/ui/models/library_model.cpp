@@ -5,6 +5,7 @@
 #include "ui/models/router.h"
 #include "ui/models/shell_model.h"
 #include "ui/rules/count_format.h"
+#include "ui/rules/download_caption.h"
 #include "ui/rules/library_order.h"
 #include "ui/theme/theme_object.h"
 #include "ui/web_opener.h"
@@ -25,7 +26,7 @@ LibraryModel::LibraryModel(InterfaceContext& context, QObject* parent)
 void LibraryModel::rebuild()
 {
     const LauncherController& controller = *m_context.controller;
-    const std::optional<DownloadJobView> job = m_context.activeJob ? m_context.activeJob() : std::nullopt;
+    const std::optional<DownloadJobView> job = activeJobView(controller.currentJob);
     std::vector<Card> cards;
     for (std::size_t index : libraryOrder(controller.games)) {
         const GameRecord& game = controller.games[index];

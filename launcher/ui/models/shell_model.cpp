@@ -7,6 +7,7 @@
 #include "ui/rules/asset_path.h"
 #include "ui/rules/control_colours.h"
 #include "ui/rules/count_format.h"
+#include "ui/rules/download_caption.h"
 #include "ui/rules/game_initials.h"
 #include "ui/rules/route_rules.h"
 #include "ui/theme/theme_object.h"
@@ -82,24 +83,24 @@ QString ShellModel::currentGameInitials() const
 
 bool ShellModel::downloadShown() const
 {
-    return m_context.activeJob && m_context.activeJob().has_value();
+    return m_context.controller->currentJob.has_value();
 }
 
 QString ShellModel::downloadCaption() const
 {
-    const auto job = m_context.activeJob ? m_context.activeJob() : std::nullopt;
+    const auto job = activeJobView(m_context.controller->currentJob);
     return job ? QString::fromStdString(cvn::downloadCaption(*job)) : QString();
 }
 
 QString ShellModel::downloadValue() const
 {
-    const auto job = m_context.activeJob ? m_context.activeJob() : std::nullopt;
+    const auto job = activeJobView(m_context.controller->currentJob);
     return job ? QString::fromStdString(progressPercentText(job->progress)) : QString();
 }
 
 double ShellModel::downloadFraction() const
 {
-    const auto job = m_context.activeJob ? m_context.activeJob() : std::nullopt;
+    const auto job = activeJobView(m_context.controller->currentJob);
     return job ? progressFraction(job->progress) : 0.0;
 }
 
@@ -142,7 +143,7 @@ QVariantMap ShellModel::navColours(bool selected, bool hovered, bool framed) con
 
 void ShellModel::openDownloadingGame()
 {
-    const auto job = m_context.activeJob ? m_context.activeJob() : std::nullopt;
+    const auto job = activeJobView(m_context.controller->currentJob);
     if (job)
         m_context.router->navigate(QStringLiteral("/game/") + QString::fromStdString(job->gameId));
 }

@@ -17,6 +17,13 @@ DownloadJobView downloadJobView(const DownloadJob& job)
     return view;
 }
 
+std::optional<DownloadJobView> activeJobView(const std::optional<DownloadJob>& job)
+{
+    if (!job)
+        return std::nullopt;
+    return downloadJobView(*job);
+}
+
 std::string downloadCaption(const DownloadJobView& job)
 {
     if (!job.paused)

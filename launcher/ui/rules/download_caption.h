@@ -20,6 +20,8 @@ struct DownloadJobView {
 
 // The screens' view of the controller's install job.
 DownloadJobView downloadJobView(const DownloadJob& job);
+// The same for the job the controller may hold; none while no job exists.
+std::optional<DownloadJobView> activeJobView(const std::optional<DownloadJob>& job);
 
 // The caption of the top bar's download pill: "Downloading", "Download stopped",
 // "Download paused", "Files in use" or "Reconnecting".
