@@ -1,10 +1,10 @@
 #include "platform/game_process.h"
 
+#include "platform/linux/output_pipe_spawn.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,51 +62,25 @@ std::vector<std::string> environmentFor(const GameLaunch& launch)
     return entries;
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 } // namespace
 
 GameStart startGame(const GameLaunch& launch)
 {
-    GameStart result;
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        result.error = std::strerror(errno);
-        return result;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, launch.workingFolder.c_str());
+    OutputPipeSpawn request;
+    request.program = launch.program.string();
+    request.arguments = launch.arguments;
+    request.errorsToOutput = true;
+    request.workingFolder = launch.workingFolder.string();
+    request.environment = environmentFor(launch);
     // No descriptor of the launcher's (sockets, files) reaches the game.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    request.closeOtherDescriptors = true;
+    const SpawnedChild child = spawnWithOutputPipe(request);
 
-    std::string program = launch.program.string();
-    std::vector<std::string> argumentTexts{program};
-    argumentTexts.insert(argumentTexts.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<std::string> environmentTexts = environmentFor(launch);
-    std::vector<char*> argv = pointersTo(argumentTexts);
-    std::vector<char*> envp = pointersTo(environmentTexts);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    if (spawned != 0) {
-        ::close(pipeEnds[0]);
-        result.error = std::strerror(spawned);
-        return result;
-    }
-    result.game = std::make_shared<RunningGame>(pid, pipeEnds[0]);
+    GameStart result;
+    if (child.output < 0)
+        result.error = child.error;
+    else
+        result.game = std::make_shared<RunningGame>(child.pid, child.output);
     return result;
 }
 
