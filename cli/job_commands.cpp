@@ -59,13 +59,13 @@ int runGameJob(const std::string& gameId, const std::function<bool(const Launche
                const std::function<void(LauncherController&)>& start)
 {
     LauncherCore core(commandLineOptions());
-    printToasts(core);
+    const std::shared_ptr<CommandConsole> console = printToasts(core);
     if (!openCoreForJobs(core))
         return kNotSignedIn;
     LauncherController& c = core.controller();
     if (!knownGame(c, gameId) || otherJobRemembered(c, gameId) || (check && !check(c)))
         return kFailed;
-    return runJobInForeground(core, gameId, [&] { start(c); });
+    return runJobInForeground(core, *console, gameId, [&] { start(c); });
 }
 
 } // namespace

@@ -42,13 +42,6 @@ private:
     void (*m_previous)(int) = SIG_DFL;
 };
 
-struct ToastMemory {
-    std::optional<std::string> lastError;
-    std::optional<std::string> fatalDetails;
-};
-
-std::shared_ptr<ToastMemory> g_toasts = std::make_shared<ToastMemory>();
-
 // Draws the job as it changes: in place on a terminal, one line per change otherwise.
 class ProgressPrinter {
 public:
@@ -92,14 +85,19 @@ private:
     std::string m_lastLine;
 };
 
-ProgressPrinter* g_printer = nullptr;
-
 bool jobOfGame(const LauncherController& c, const std::string& gameId)
 {
     return c.currentJob && c.currentJob->gameId == gameId;
 }
 
 } // namespace
+
+class CommandConsole {
+public:
+    std::optional<std::string> lastError;
+    std::optional<std::string> fatalDetails;
+    ProgressPrinter* printer = nullptr; // the foreground job's, while it runs
+};
 
 bool openCoreForJobs(LauncherCore& core)
 {
@@ -115,32 +113,35 @@ bool openCoreForJobs(LauncherCore& core)
     return true;
 }
 
-void printToasts(LauncherCore& core)
+std::shared_ptr<CommandConsole> printToasts(LauncherCore& core)
 {
+    auto console = std::make_shared<CommandConsole>();
     ControllerHooks& hooks = core.controller().hooks;
-    hooks.showToast = [](const Toast& toast) {
-        if (g_printer)
-            g_printer->finishLine();
+    hooks.showToast = [console](const Toast& toast) {
+        if (console->printer)
+            console->printer->finishLine();
         const bool error = toast.kind == "error";
         const std::string text = toast.title + (toast.message ? ": " + *toast.message : std::string());
         std::fprintf(error ? stderr : stdout, "%s\n", text.c_str());
         if (error)
-            g_toasts->lastError = toast.message.value_or(toast.title);
+            console->lastError = toast.message.value_or(toast.title);
     };
-    hooks.showDownloadFailed = [](const std::string&, const std::optional<std::string>& details) {
-        g_toasts->fatalDetails = details;
+    hooks.showDownloadFailed = [console](const std::string&, const std::optional<std::string>& details) {
+        console->fatalDetails = details;
     };
+    return console;
 }
 
-int runJobInForeground(LauncherCore& core, const std::string& gameId, const std::function<void()>& start)
+int runJobInForeground(LauncherCore& core, CommandConsole& console, const std::string& gameId,
+                       const std::function<void()>& start)
 {
     LauncherController& c = core.controller();
     InstallJobs& jobs = core.jobs();
-    g_toasts->lastError.reset();
-    g_toasts->fatalDetails.reset();
+    console.lastError.reset();
+    console.fatalDetails.reset();
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     ProgressPrinter printer(terminal);
-    g_printer = &printer;
+    console.printer = &printer;
     InterruptCatcher catcher;
 
     if (jobOfGame(c, gameId)) {
@@ -149,18 +150,18 @@ int runJobInForeground(LauncherCore& core, const std::string& gameId, const std:
         start();
     }
     if (!jobOfGame(c, gameId) && !jobs.passRunning()) {
-        g_printer = nullptr;
+        console.printer = nullptr;
         // Refused (another process holds the job, an invite, a verification failure)
         // or finished at once; the toast has said why.
         const auto status = c.installStore.installedVersion(gameId);
-        if (status && g_toasts->lastError == std::nullopt)
+        if (status && console.lastError == std::nullopt)
             return 0;
-        std::fprintf(stderr, "cvn: %s\n", g_toasts->lastError.value_or("the job did not start").c_str());
+        std::fprintf(stderr, "cvn: %s\n", console.lastError.value_or("the job did not start").c_str());
         return 1;
     }
     if (jobOfGame(c, gameId) && c.currentJob->paused && !c.currentJob->interrupted) {
-        g_printer = nullptr;
-        std::fprintf(stderr, "cvn: %s\n", g_toasts->lastError.value_or("the job could not be resumed").c_str());
+        console.printer = nullptr;
+        std::fprintf(stderr, "cvn: %s\n", console.lastError.value_or("the job could not be resumed").c_str());
         return 1;
     }
 
@@ -188,7 +189,7 @@ int runJobInForeground(LauncherCore& core, const std::string& gameId, const std:
             return;
         }
         if (!jobOfGame(c, gameId) && !jobs.passRunning()) {
-            exitCode = c.installStore.installedVersion(gameId) && !g_toasts->lastError ? 0 : 1;
+            exitCode = c.installStore.installedVersion(gameId) && !console.lastError ? 0 : 1;
             loop.quit();
         }
     };
@@ -200,15 +201,15 @@ int runJobInForeground(LauncherCore& core, const std::string& gameId, const std:
     ticker.cancel();
     c.removeListener(listener);
     printer.finishLine();
-    g_printer = nullptr;
+    console.printer = nullptr;
 
     if (exitCode == 130) {
         std::fprintf(stderr, "Paused. Run the command again to resume.\n");
     } else if (exitCode != 0) {
         const std::optional<std::string> message =
             jobOfGame(c, gameId) && c.currentJob->failureMessage ? c.currentJob->failureMessage
-            : g_toasts->fatalDetails                              ? g_toasts->fatalDetails
-                                                                   : g_toasts->lastError;
+            : console.fatalDetails                               ? console.fatalDetails
+                                                                 : console.lastError;
         std::fprintf(stderr, "cvn: %s\n", message.value_or("the download failed").c_str());
     }
     return exitCode;

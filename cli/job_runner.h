@@ -8,6 +8,7 @@
 #include "app/launcher_core.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace cvn::cli {
@@ -19,15 +20,21 @@ namespace cvn::cli {
 // not be fetched.
 bool openCoreForJobs(LauncherCore& core);
 
-// Prints the controller's toasts from now on (errors on standard error) and keeps the
-// last error's text for the runner's failure message.
-void printToasts(LauncherCore& core);
+// What the printed toasts leave for the job runner (the last error's text and the
+// failure's details for its closing message) and the progress line a toast ends
+// before it is printed. The core's hooks share it, so it lives as long as they do.
+class CommandConsole;
+
+// Prints the controller's toasts from now on (errors on standard error) into the
+// console answered.
+std::shared_ptr<CommandConsole> printToasts(LauncherCore& core);
 
 // Starts the job with start (when the game has no job yet it is expected to create
 // one; a paused job of the game is resumed instead) and runs it until the game's job
 // is gone. Answers 0 when the game is installed and every file verified; 1 with the
 // job's message when the job failed for good, was refused or abandoned; 130 after
 // Ctrl+C (the job is paused and remembered).
-int runJobInForeground(LauncherCore& core, const std::string& gameId, const std::function<void()>& start);
+int runJobInForeground(LauncherCore& core, CommandConsole& console, const std::string& gameId,
+                       const std::function<void()>& start);
 
 } // namespace cvn::cli

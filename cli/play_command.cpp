@@ -132,7 +132,7 @@ int playCommand(const std::vector<std::string>& args)
     }
     const std::string title = game->title;
 
-    printToasts(core);
+    const std::shared_ptr<CommandConsole> console = printToasts(core);
     PlayObserver observer{gameId};
     c.addListener([&observer, &c] { observer.onChange(c); });
 
@@ -145,7 +145,7 @@ int playCommand(const std::vector<std::string>& args)
     // The check handed the launch to a download: run it here, and the finished job
     // starts the game.
     if (c.pendingLaunch && c.pendingLaunch->gameId == gameId && c.currentJob && c.currentJob->gameId == gameId) {
-        const int downloaded = runJobInForeground(core, gameId, [] {});
+        const int downloaded = runJobInForeground(core, *console, gameId, [] {});
         if (downloaded != 0)
             return downloaded;
         QCoro::waitFor(followPlay(core, gameId));
