@@ -1,8 +1,8 @@
 #include "cli/commands.h"
-#include "cli/load_games.h"
 
 #include "app/launcher_core.h"
 #include "catalogue/game_status.h"
+#include "cli/command_line_options.h"
 #include "cli/load_games.h"
 #include "core/json.h"
 

@@ -1,8 +1,9 @@
 // `cvn install`, `cvn repair`, `cvn move` and `cvn cancel`: the window's install jobs
 // run in the foreground of the command line.
 #include "cli/commands.h"
-#include "cli/load_games.h"
+#include "cli/command_line_options.h"
 #include "cli/job_runner.h"
+#include "cli/load_games.h"
 
 #include "app/install_jobs.h"
 #include "install/game_folder.h"

@@ -2,6 +2,7 @@
 
 #include "app/launcher_core.h"
 #include "app/play_wiring.h"
+#include "cli/command_line_options.h"
 #include "cli/job_runner.h"
 #include "cli/load_games.h"
 #include "core/clock.h"

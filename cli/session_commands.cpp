@@ -2,7 +2,7 @@
 
 #include "app/launcher_core.h"
 #include "app/session_manager.h"
-#include "cli/load_games.h"
+#include "cli/command_line_options.h"
 
 #include <qcoro/qcorotask.h>
 

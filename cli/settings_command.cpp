@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 
 #include "app/launcher_core.h"
-#include "cli/load_games.h"
+#include "cli/command_line_options.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/job_text.h"
-#include "cli/load_games.h"
+#include "cli/command_line_options.h"
 
 #include "app/install_jobs.h"
 #include "app/launcher_core.h"

@@ -2,6 +2,7 @@
 
 #include "app/game_maintenance.h"
 #include "app/launcher_core.h"
+#include "cli/command_line_options.h"
 #include "cli/load_games.h"
 #include "install/game_folder.h"
 
