@@ -15,6 +15,7 @@ namespace cvn {
 namespace {
 
 constexpr std::size_t kFilterBits = std::size_t(1) << 24;
+constexpr int kBucketShift = 14; // 2^18 buckets by the weak hash's top bits: a match finds its entries at once
 constexpr std::size_t kInPlaceReadBytes = std::size_t(1) << 20; // phase 1 reads whole blocks up to this much at once
 
 // The missing full blocks, sorted by (weak hash, index), each used at most once.
@@ -31,6 +32,11 @@ public:
         for (const Entry& entry : m_entries)
             m_filter[(entry.weak & (kFilterBits - 1)) / 64] |= std::uint64_t(1) << (entry.weak % 64);
         m_remaining = m_entries.size();
+        m_bucketStart.assign((std::size_t(1) << (32 - kBucketShift)) + 1, 0);
+        for (const Entry& entry : m_entries)
+            ++m_bucketStart[(entry.weak >> kBucketShift) + 1];
+        for (std::size_t i = 1; i < m_bucketStart.size(); ++i)
+            m_bucketStart[i] += m_bucketStart[i - 1];
     }
 
     bool empty() const { return m_remaining == 0; }
@@ -45,10 +51,12 @@ public:
     template <typename ComputePrefix>
     std::optional<std::int64_t> take(std::uint32_t weak, const ManifestBlocks& blocks, ComputePrefix&& computePrefix)
     {
-        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), weak,
+        const std::size_t bucket = weak >> kBucketShift;
+        const auto bucketEnd = m_entries.begin() + m_bucketStart[bucket + 1];
+        auto it = std::lower_bound(m_entries.begin() + m_bucketStart[bucket], bucketEnd, weak,
                                    [](const Entry& entry, std::uint32_t key) { return entry.weak < key; });
         std::optional<StrongPrefix> prefix;
-        for (; it != m_entries.end() && it->weak == weak; ++it) {
+        for (; it != bucketEnd && it->weak == weak; ++it) {
             if (it->used)
                 continue;
             if (!prefix)
@@ -70,6 +78,7 @@ private:
     };
     std::vector<Entry> m_entries;
     std::vector<std::uint64_t> m_filter;
+    std::vector<std::size_t> m_bucketStart; // entries of bucket b: [m_bucketStart[b], m_bucketStart[b + 1])
     std::size_t m_remaining = 0;
 };
 
