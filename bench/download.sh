@@ -17,7 +17,7 @@ for tool in nginx curl aria2c openssl; do
   command -v "$tool" >/dev/null || { echo "| download | skipped: $tool missing (scripts/setup) | | | |"; exit 0; }
 done
 
-scaled() { awk -v n="$1" -v s="$scale" 'BEGIN { v = int(n * s); print (v < 1 ? 1 : v) }'; }
+scaled() { awk -v n="$1" -v s="$scale" 'BEGIN { v = int(n * s); printf "%.0f\n", (v < 1 ? 1 : v) }'; }
 
 # tree NAME COUNT BYTES: COUNT files of BYTES each, published as game "bench" version NAME.
 tree() {

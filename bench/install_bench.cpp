@@ -107,7 +107,8 @@ int blocks(const fs::path& file, std::int64_t blockSize, const fs::path& out)
             break;
         char weak[9];
         std::snprintf(weak, sizeof weak, "%08x", weakHashOf(rollingHash(block.data(), count)));
-        hashes += weak + strongPrefixOf(block.data(), count);
+        hashes += weak;
+        hashes += asText(strongPrefixOf(block.data(), count));
     }
     return writeFileInPlace(out, hashes) ? 0 : 1;
 }

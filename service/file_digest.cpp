@@ -112,13 +112,15 @@ private:
 
 std::uint64_t rollingHash(std::string_view bytes, std::uint64_t h)
 {
-    // Four bytes per step: h * P^4 + (b0 P^3 + b1 P^2 + b2 P + b3) is the same sum as
-    // four single steps, with one dependent multiply instead of four.
+    // Eight bytes per step: h * P^8 + (b0 P^7 + ... + b6 P + b7) is the same sum as eight
+    // single steps, with one dependent multiply instead of eight.
     constexpr std::uint64_t p1 = kRollingHashPrime, p2 = p1 * p1, p3 = p2 * p1, p4 = p2 * p2;
+    constexpr std::uint64_t p5 = p4 * p1, p6 = p4 * p2, p7 = p4 * p3, p8 = p4 * p4;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
-    for (; i + 4 <= bytes.size(); i += 4)
-        h = h * p4 + (b[i] * p3 + b[i + 1] * p2 + b[i + 2] * p1 + b[i + 3]);
+    for (; i + 8 <= bytes.size(); i += 8)
+        h = h * p8 + ((b[i] * p7 + b[i + 1] * p6) + (b[i + 2] * p5 + b[i + 3] * p4)) +
+            ((b[i + 4] * p3 + b[i + 5] * p2) + (b[i + 6] * p1 + b[i + 7]));
     for (; i < bytes.size(); ++i)
         h = h * p1 + b[i];
     return h;

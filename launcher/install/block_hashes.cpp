@@ -1,7 +1,5 @@
 #include "install/block_hashes.h"
 
-#include "net/crypto.h"
-
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -10,16 +8,22 @@ namespace cvn {
 
 std::uint64_t rollingHash(const unsigned char* bytes, std::size_t count)
 {
-    // Four bytes per step keep the multiplications independent of each other:
-    // h * P^4 + b0 * P^3 + b1 * P^2 + b2 * P + b3 equals four single steps.
+    // Eight bytes per step keep the multiplications independent of each other:
+    // h * P^8 + b0 * P^7 + ... + b6 * P + b7 equals eight single steps, and only the
+    // first product waits for the previous step.
     constexpr std::uint64_t p1 = kRollingPrime;
     constexpr std::uint64_t p2 = p1 * p1;
     constexpr std::uint64_t p3 = p2 * p1;
     constexpr std::uint64_t p4 = p2 * p2;
+    constexpr std::uint64_t p5 = p4 * p1;
+    constexpr std::uint64_t p6 = p4 * p2;
+    constexpr std::uint64_t p7 = p4 * p3;
+    constexpr std::uint64_t p8 = p4 * p4;
+    const unsigned char* b = bytes;
     std::uint64_t h = 0;
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        h = h * p4 + bytes[i] * p3 + bytes[i + 1] * p2 + bytes[i + 2] * p1 + bytes[i + 3];
+    for (; i + 8 <= count; i += 8, b += 8)
+        h = h * p8 + ((b[0] * p7 + b[1] * p6) + (b[2] * p5 + b[3] * p4)) + ((b[4] * p3 + b[5] * p2) + (b[6] * p1 + b[7]));
     for (; i < count; ++i)
         h = h * p1 + bytes[i];
     return h;
@@ -38,11 +42,17 @@ std::uint64_t rollingPower(std::uint64_t exponent)
     return result;
 }
 
-std::string strongPrefixOf(const unsigned char* bytes, std::size_t count)
+StrongPrefix strongPrefixOf(const unsigned char* bytes, std::size_t count)
 {
+    static constexpr char kDigits[] = "0123456789abcdef";
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(bytes, count, digest);
-    return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), kStrongPrefixLength / 2));
+    StrongPrefix prefix;
+    for (std::size_t i = 0; i < kStrongPrefixLength / 2; ++i) {
+        prefix[2 * i] = kDigits[digest[i] >> 4];
+        prefix[2 * i + 1] = kDigits[digest[i] & 15];
+    }
+    return prefix;
 }
 
 std::int64_t BlockLayout::end(std::int64_t index) const

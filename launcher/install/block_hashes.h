@@ -8,6 +8,7 @@
 
 #include "install/manifest.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,8 +33,15 @@ constexpr std::uint32_t weakHashOf(std::uint64_t rolling)
 // exponent + 1 bytes.
 std::uint64_t rollingPower(std::uint64_t exponent);
 
-// The first 16 lower-case hexadecimal digits of the SHA-256 of bytes.
-std::string strongPrefixOf(const unsigned char* bytes, std::size_t count);
+// The first 16 lower-case hexadecimal digits of the SHA-256 of bytes (no allocation:
+// block reuse computes one per matching window).
+using StrongPrefix = std::array<char, kStrongPrefixLength>;
+StrongPrefix strongPrefixOf(const unsigned char* bytes, std::size_t count);
+
+constexpr std::string_view asText(const StrongPrefix& prefix)
+{
+    return {prefix.data(), prefix.size()};
+}
 
 // The geometry of a file's block list.
 struct BlockLayout {

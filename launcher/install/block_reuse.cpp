@@ -1,12 +1,13 @@
 #include "install/block_reuse.h"
 
+#include "install/background_block_writer.h"
 #include "install/block_hashes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,8 @@ namespace cvn {
 namespace {
 
 constexpr std::size_t kFilterBits = std::size_t(1) << 24;
+constexpr int kBucketShift = 14; // 2^18 buckets by the weak hash's top bits: a match finds its entries at once
+constexpr std::size_t kInPlaceReadBytes = std::size_t(1) << 20; // phase 1 reads whole blocks up to this much at once
 
 // The missing full blocks, sorted by (weak hash, index), each used at most once.
 class Candidates {
@@ -29,6 +32,11 @@ public:
         for (const Entry& entry : m_entries)
             m_filter[(entry.weak & (kFilterBits - 1)) / 64] |= std::uint64_t(1) << (entry.weak % 64);
         m_remaining = m_entries.size();
+        m_bucketStart.assign((std::size_t(1) << (32 - kBucketShift)) + 1, 0);
+        for (const Entry& entry : m_entries)
+            ++m_bucketStart[(entry.weak >> kBucketShift) + 1];
+        for (std::size_t i = 1; i < m_bucketStart.size(); ++i)
+            m_bucketStart[i] += m_bucketStart[i - 1];
     }
 
     bool empty() const { return m_remaining == 0; }
@@ -40,18 +48,20 @@ public:
 
     // The first unused block with this weak hash whose strong prefix the window has;
     // computes the window's prefix only when a block with this weak hash is left.
-    template <typename StrongPrefix>
-    std::optional<std::int64_t> take(std::uint32_t weak, const ManifestBlocks& blocks, StrongPrefix&& strongPrefix)
+    template <typename ComputePrefix>
+    std::optional<std::int64_t> take(std::uint32_t weak, const ManifestBlocks& blocks, ComputePrefix&& computePrefix)
     {
-        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), weak,
+        const std::size_t bucket = weak >> kBucketShift;
+        const auto bucketEnd = m_entries.begin() + m_bucketStart[bucket + 1];
+        auto it = std::lower_bound(m_entries.begin() + m_bucketStart[bucket], bucketEnd, weak,
                                    [](const Entry& entry, std::uint32_t key) { return entry.weak < key; });
-        std::optional<std::string> prefix;
-        for (; it != m_entries.end() && it->weak == weak; ++it) {
+        std::optional<StrongPrefix> prefix;
+        for (; it != bucketEnd && it->weak == weak; ++it) {
             if (it->used)
                 continue;
             if (!prefix)
-                prefix = strongPrefix();
-            if (blockRecord(blocks, it->index).strongPrefix == *prefix) {
+                prefix = computePrefix();
+            if (blockRecord(blocks, it->index).strongPrefix == asText(*prefix)) {
                 it->used = true;
                 --m_remaining;
                 return it->index;
@@ -68,56 +78,64 @@ private:
     };
     std::vector<Entry> m_entries;
     std::vector<std::uint64_t> m_filter;
+    std::vector<std::size_t> m_bucketStart; // entries of bucket b: [m_bucketStart[b], m_bucketStart[b + 1])
     std::size_t m_remaining = 0;
 };
 
 class Reuse {
 public:
-    Reuse(std::ifstream& old, std::fstream& partial, const BlockLayout& layout, const ManifestBlocks& blocks)
-        : m_old(old), m_partial(partial), m_layout(layout), m_blocks(blocks)
+    Reuse(std::ifstream& old, BackgroundBlockWriter& writer, const BlockLayout& layout, const ManifestBlocks& blocks)
+        : m_old(old), m_writer(writer), m_layout(layout), m_blocks(blocks),
+          m_found(static_cast<std::size_t>(layout.count()), false)
     {
     }
 
-    bool write(std::int64_t index, const unsigned char* bytes, std::size_t count)
+    bool isFound(std::int64_t index) const { return m_found[static_cast<std::size_t>(index)]; }
+
+    // Phase 1. False when a read or write failed (the step ends).
+    bool blocksInPlace(std::int64_t oldSize)
     {
-        // Found blocks mostly follow each other; a seek would flush the stream's buffer.
-        if (m_writeEnd != m_layout.start(index))
-            m_partial.seekp(m_layout.start(index));
-        m_partial.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-        if (!m_partial)
-            return false;
-        m_writeEnd = m_layout.start(index) + static_cast<std::int64_t>(count);
-        found.insert(index);
+        // Whole blocks are read many at a time; they follow each other, so the old
+        // file is read straight through.
+        const auto block = static_cast<std::size_t>(m_layout.blockSize);
+        const std::size_t perRead = std::max<std::size_t>(1, kInPlaceReadBytes / block);
+        std::vector<unsigned char> bytes(perRead * block);
+        const std::int64_t usable = std::min(m_layout.fileSize, oldSize); // blocks ending beyond the old file stop it
+        for (std::int64_t first = 0; first < m_layout.count();) {
+            std::int64_t last = first; // one past the last block of this read
+            while (last < m_layout.count() && last - first < static_cast<std::int64_t>(perRead) &&
+                   m_layout.end(last) <= usable)
+                ++last;
+            if (last == first)
+                return true;
+            const std::int64_t length = m_layout.end(last - 1) - m_layout.start(first);
+            m_old.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+            const std::int64_t got = m_old.gcount();
+            for (std::int64_t i = first; i < last; ++i) {
+                const std::int64_t start = m_layout.start(i) - m_layout.start(first);
+                const std::int64_t end = m_layout.end(i) - m_layout.start(first);
+                if (end > got)
+                    return !m_old.bad();
+                const unsigned char* data = bytes.data() + start;
+                const auto count = static_cast<std::size_t>(end - start);
+                const BlockRecord record = blockRecord(m_blocks, i);
+                if (!record.weak || weakHashOf(rollingHash(data, count)) != *record.weak)
+                    continue;
+                if (asText(strongPrefixOf(data, count)) == record.strongPrefix && !found(i, data, count))
+                    return false;
+            }
+            first = last;
+        }
         return true;
     }
 
-    void blocksInPlace(std::int64_t oldSize)
-    {
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(m_layout.blockSize));
-        // Blocks follow each other, so the old file is read straight through.
-        m_old.seekg(0);
-        for (std::int64_t i = 0; i < m_layout.count(); ++i) {
-            const std::int64_t end = m_layout.end(i);
-            if (end > oldSize)
-                return;
-            const auto length = static_cast<std::size_t>(end - m_layout.start(i));
-            m_old.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
-            if (static_cast<std::size_t>(m_old.gcount()) < length)
-                return;
-            const BlockRecord record = blockRecord(m_blocks, i);
-            if (!record.weak || weakHashOf(rollingHash(bytes.data(), length)) != *record.weak)
-                continue;
-            if (strongPrefixOf(bytes.data(), length) == record.strongPrefix && !write(i, bytes.data(), length))
-                return;
-        }
-    }
-
+    // Phase 2.
     void shiftedBlocks(std::int64_t bufferBlocks)
     {
         Candidates candidates;
         for (std::int64_t i = 0; i < m_layout.count(); ++i) {
             const BlockRecord record = blockRecord(m_blocks, i);
-            if (m_layout.isFull(i) && !found.contains(i) && record.weak)
+            if (m_layout.isFull(i) && !isFound(i) && record.weak)
                 candidates.add(*record.weak, i);
         }
         candidates.seal();
@@ -138,10 +156,9 @@ public:
             const std::uint32_t weak = weakHashOf(hash);
             if (candidates.mayHold(weak)) {
                 const unsigned char* window = m_buffer.get() + m_window;
-                const auto match =
-                    candidates.take(weak, m_blocks, [&] { return strongPrefixOf(window, block); });
+                const auto match = candidates.take(weak, m_blocks, [&] { return strongPrefixOf(window, block); });
                 if (match) {
-                    if (!write(*match, window, block))
+                    if (!found(*match, window, block))
                         return;
                     m_window += block;
                     rehash = true;
@@ -173,9 +190,14 @@ public:
         }
     }
 
-    std::set<std::int64_t> found;
-
 private:
+    // Hands a found block to the writer. False once a write has failed.
+    bool found(std::int64_t index, const unsigned char* bytes, std::size_t count)
+    {
+        m_found[static_cast<std::size_t>(index)] = true;
+        return m_writer.add(index, bytes, count);
+    }
+
     // Moves the unread bytes to the front and reads until the buffer is full or the
     // file ends. False on a read error.
     bool refill()
@@ -191,14 +213,14 @@ private:
     }
 
     std::ifstream& m_old;
-    std::fstream& m_partial;
+    BackgroundBlockWriter& m_writer;
     const BlockLayout& m_layout;
     const ManifestBlocks& m_blocks;
+    std::vector<bool> m_found; // handed to the writer, by index
     std::unique_ptr<unsigned char[]> m_buffer;
     std::size_t m_capacity = 0;
     std::size_t m_fill = 0;
     std::size_t m_window = 0;
-    std::int64_t m_writeEnd = -1; // where the next write lands without a seek
 };
 
 } // namespace
@@ -212,27 +234,28 @@ std::vector<std::int64_t> reuseBlocks(const std::filesystem::path& oldFile, cons
         return {};
     std::error_code ec;
     const auto oldSize = static_cast<std::int64_t>(std::filesystem::file_size(oldFile, ec));
-    if (ec)
+    if (ec || !std::filesystem::is_regular_file(partialFile, ec))
         return {};
-    // Large stream buffers: the old file is read and found blocks are written in order.
-    constexpr std::size_t kStreamBuffer = 1 << 20;
-    const auto readBuffer = std::make_unique<char[]>(kStreamBuffer);
-    const auto writeBuffer = std::make_unique<char[]>(kStreamBuffer);
+    // Unbuffered: every read is large and lands straight in the scan's own buffer.
     std::ifstream old;
-    old.rdbuf()->pubsetbuf(readBuffer.get(), kStreamBuffer);
+    old.rdbuf()->pubsetbuf(nullptr, 0);
     old.open(oldFile, std::ios::binary);
-    std::fstream partial;
-    partial.rdbuf()->pubsetbuf(writeBuffer.get(), kStreamBuffer);
-    partial.open(partialFile, std::ios::binary | std::ios::in | std::ios::out);
-    if (!old || !partial)
+    if (!old)
         return {};
-    Reuse reuse(old, partial, layout, blocks);
+    std::unique_ptr<BackgroundBlockWriter> writer;
     try {
-        reuse.blocksInPlace(oldSize);
+        writer = std::make_unique<BackgroundBlockWriter>(platform::WritableFile(partialFile), layout);
+    } catch (const std::exception&) {
+        return {}; // the partial file cannot be opened for writing
+    }
+    try {
+        Reuse reuse(old, *writer, layout, blocks);
+        if (!reuse.blocksInPlace(oldSize) || !writer->drain())
+            return writer->finish();
         std::int64_t foundBytes = 0;
         bool fullBlockMissing = false;
         for (std::int64_t i = 0; i < layout.count(); ++i) {
-            if (reuse.found.contains(i))
+            if (reuse.isFound(i))
                 foundBytes += layout.end(i) - layout.start(i);
             else if (layout.isFull(i))
                 fullBlockMissing = true;
@@ -240,10 +263,9 @@ std::vector<std::int64_t> reuseBlocks(const std::filesystem::path& oldFile, cons
         if (fullBlockMissing && oldSize >= blocks.size && newSize - foundBytes >= tunables.shiftedSearchMinimum)
             reuse.shiftedBlocks(tunables.bufferBlocks);
     } catch (const std::exception&) {
-        // An allocation or stream failure ends the step; what was copied stays copied.
+        // An allocation failed: the step ends, what was copied stays copied.
     }
-    partial.flush();
-    return {reuse.found.begin(), reuse.found.end()};
+    return writer->finish();
 }
 
 } // namespace cvn

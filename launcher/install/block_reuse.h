@@ -8,7 +8,8 @@
 // find missing full blocks that moved (bytes inserted or removed before them): a
 // rolling hash per position, a 2^24-bit presence filter of the wanted weak hashes,
 // and the SHA-256 prefix only where the weak hash matches. The old file is read
-// once, sequentially, through a buffer of 9 blocks.
+// once per phase, sequentially, in large reads (phase 2 through a buffer of 9 blocks);
+// found blocks are written by a thread of the step's own while the scan goes on.
 
 #include "install/manifest.h"
 

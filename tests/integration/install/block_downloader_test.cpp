@@ -4,10 +4,10 @@
 #include "core/files.h"
 #include "download_fixture.h"
 #include "install/chunk_journal.h"
+#include "support/small_disk.h"
 
 #include <algorithm>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,28 +261,10 @@ TEST_F(BlockDownloaderTest, ADiskWithoutRoomFailsBeforeAnyRequest)
     EXPECT_TRUE(route.ranges().empty());
 }
 
-// A real full disk: the game folder on a 1 MiB file system.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::filesystem::path& folder) : m_folder(folder)
-    {
-        m_mounted = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    std::filesystem::path m_folder;
-    bool m_mounted = false;
-};
-
 TEST_F(BlockDownloaderTest, AFullDiskFailsTheRunAtOnceAsDiskFull)
 {
-    SmallDisk disk(game.path());
+    // A real full disk: the game folder on a 1 MiB file system.
+    test::SmallDisk disk(game.path(), "1m");
     if (!disk.mounted())
         GTEST_SKIP() << "this machine does not let the test mount a small file system";
     tunables.wholeFileLimit = 64 << 20;

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "install/block_hashes.h"
 #include "install/block_reuse.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 #include "unit/selfupdate/offer_signer.h"
 
@@ -165,6 +166,41 @@ TEST(BlockReuse, ShiftedBlocksAreFoundInLongFiles)
                                    blockListOf(newFile, kBlock), BlockReuseTunables{0, 9});
     EXPECT_EQ(found, bruteForce(base, newFile, kBlock, 0));
     EXPECT_GE(found.size(), 2990u);
+}
+
+// Found blocks are written while the scan goes on; a write that fails (a full disk) ends
+// the step, and only blocks that really reached the partial file are answered.
+TEST(BlockReuse, OnlyBlocksWrittenToDiskAreAnswered)
+{
+    constexpr std::int64_t kLargeBlock = 4096;
+    const std::string file = randomBytes(8 << 20, 8); // several of the step's large reads and writes
+    test::TempDir dir;
+    ASSERT_TRUE(writeFileInPlace(dir / "old", file));
+    const ManifestBlocks blocks = blockListOf(file, kLargeBlock);
+    const auto size = static_cast<std::int64_t>(file.size());
+    const std::int64_t count = size / kLargeBlock;
+
+    ASSERT_TRUE(writeFileInPlace(dir / "partial", std::string(file.size(), '\0')));
+    EXPECT_EQ(reuseBlocks(dir / "old", dir / "partial", size, blocks).size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(readWholeFile(dir / "partial"), file);
+
+    std::filesystem::create_directory(dir / "small");
+    test::SmallDisk disk(dir / "small", "1536k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a small file system";
+    const auto partial = dir / "small" / "partial";
+    ASSERT_TRUE(writeFileInPlace(partial, ""));
+    std::filesystem::resize_file(partial, file.size()); // sparse: takes no space yet
+    const auto found = reuseBlocks(dir / "old", partial, size, blocks);
+    ASSERT_FALSE(found.empty());
+    EXPECT_LT(found.size(), static_cast<std::size_t>(count));
+    const std::string written = readWholeFile(partial).value_or("");
+    ASSERT_EQ(written.size(), file.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        ASSERT_EQ(found[i], static_cast<std::int64_t>(i)) << "the blocks written are the first ones, in order";
+        const auto start = static_cast<std::size_t>(found[i] * kLargeBlock);
+        EXPECT_EQ(written.compare(start, kLargeBlock, file, start, kLargeBlock), 0) << "block " << found[i];
+    }
 }
 
 TEST(BlockReuse, NothingIsReusedWhenTheBlockListDoesNotFitTheFile)
