@@ -69,6 +69,8 @@ std::optional<std::string> PrefixHasher::finish(const std::filesystem::path& fil
     const auto length = std::filesystem::file_size(file, ec);
     if (ec || static_cast<std::int64_t>(length) < m_hashed)
         return std::nullopt;
+    if (static_cast<std::int64_t>(length) == m_hashed)
+        return m_stream.finishHex();
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
