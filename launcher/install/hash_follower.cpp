@@ -45,7 +45,8 @@ void HashFollower::wake()
 QCoro::Task<void> HashFollower::run()
 {
     for (;;) {
-        co_await WriteAwaiter{*this};
+        WriteAwaiter nextWrite{*this};
+        co_await nextWrite;
         if (m_stopped)
             co_return;
         const std::int64_t from = m_hasher.hashedBytes();

@@ -84,15 +84,33 @@ TEST_F(HashFollowerTest, BlocksThatArrivedAheadAreReadBackOnceThePrefixReachesTh
     EXPECT_EQ(stopAndFinish(follower, following), sha256Hex(content));
 }
 
-TEST_F(HashFollowerTest, AWriteIntoWhatIsBeingReadBackThrowsThePrefixAway)
+TEST_F(HashFollowerTest, ABlockWrittenAgainWithOtherBytesGivesTheHashOfTheNewBytes)
 {
     HashFollower follower(hasher, file, 4000);
     auto following = follower.run();
     follower.written(1000, piece(1000, 3000));
-    follower.written(0, piece(0, 1000)); // starts a read-back of 1000..4000
-    follower.written(2500, piece(2500, 100)); // a block fetched again meanwhile
+    follower.written(0, piece(0, 1000)); // reads back 1000..4000
+    ASSERT_TRUE(test::pumpUntil([&] { return hasher.hashedBytes() == 4000; }));
+
+    // A block fetched again after a failed request lands in what was hashed.
+    content.replace(2500, 100, std::string(100, 'x'));
+    ASSERT_TRUE(writeFileInPlace(file, content));
+    follower.written(2500, piece(2500, 100));
     EXPECT_TRUE(test::pumpUntil([&] { return hasher.hashedBytes() == 4000; }))
-        << "starts over from the disk and reads everything again";
+        << "starts over and reads the whole file back";
+    EXPECT_EQ(stopAndFinish(follower, following), sha256Hex(content));
+}
+
+TEST_F(HashFollowerTest, AWriteWhileReadingBackStartsOver)
+{
+    HashFollower follower(hasher, file, 4000);
+    auto following = follower.run();
+    follower.written(1000, piece(1000, 3000));
+    follower.written(0, piece(0, 1000)); // a read-back of 1000..4000 is on its way
+    content.replace(2500, 100, std::string(100, 'y'));
+    ASSERT_TRUE(writeFileInPlace(file, content));
+    follower.written(2500, piece(2500, 100)); // whatever the worker read, it is thrown away
+    EXPECT_TRUE(test::pumpUntil([&] { return hasher.hashedBytes() == 4000; }));
     EXPECT_EQ(stopAndFinish(follower, following), sha256Hex(content));
 }
 
