@@ -65,7 +65,7 @@ ChunkJournal journalOf(const FileJob& job, const BlockPlan& plan)
 QCoro::Task<void> saveJournal(const FileJob& job, BlockPlan& plan)
 {
     auto saving = runOnDiskWaitWorker([saves = plan.saves, sequence = ++plan.savesIssued, partial = job.partial,
-                               journal = journalOf(job, plan)] {
+                                       journal = journalOf(job, plan)] {
         const std::lock_guard hold(saves->lock);
         if (sequence < saves->written)
             return;
