@@ -2,6 +2,7 @@
 // prefix while the transfer goes on, and the result is always the SHA-256 of what is
 // on the disk.
 #include "core/files.h"
+#include "core/worker_pool.h"
 #include "install/hash_follower.h"
 #include "install/written_ranges.h"
 #include "net/crypto.h"
@@ -106,10 +107,13 @@ TEST_F(HashFollowerTest, AWriteWhileReadingBackStartsOver)
     HashFollower follower(hasher, file, 4000);
     auto following = follower.run();
     follower.written(1000, piece(1000, 3000));
-    follower.written(0, piece(0, 1000)); // a read-back of 1000..4000 is on its way
+    follower.written(0, piece(0, 1000)); // a read-back of 1000..4000 starts
+    // The worker has read the old bytes; the follower hears of it only through the
+    // event loop, so the next write lands while it is still reading back.
+    workerPool().waitForDone();
     content.replace(2500, 100, std::string(100, 'y'));
     ASSERT_TRUE(writeFileInPlace(file, content));
-    follower.written(2500, piece(2500, 100)); // whatever the worker read, it is thrown away
+    follower.written(2500, piece(2500, 100)); // what the worker read is thrown away
     EXPECT_TRUE(test::pumpUntil([&] { return hasher.hashedBytes() == 4000; }));
     EXPECT_EQ(stopAndFinish(follower, following), sha256Hex(content));
 }
