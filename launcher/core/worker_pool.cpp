@@ -17,6 +17,17 @@ QThreadPool& workerPool()
     return *pool;
 }
 
+QThreadPool& diskWaitPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool; // lives until the process ends
+        // Enough for the flushes of every file a download works on at once.
+        p->setMaxThreadCount(8);
+        return p;
+    }();
+    return *pool;
+}
+
 namespace detail {
 
 void resumeThrough(QObject* receiver, std::coroutine_handle<> waiting)

@@ -23,6 +23,12 @@ namespace cvn {
 // The pool for launcher work (kept apart from Qt's global pool).
 QThreadPool& workerPool();
 
+// The pool for work that mostly waits for the disk (flushes before a file is moved
+// into place or a journal is saved). Such waits use no processor, so this pool has
+// more threads than there are cores: the flushes of several files overlap instead of
+// queueing behind each other and behind the hashing on workerPool.
+QThreadPool& diskWaitPool();
+
 namespace detail {
 // Resumes waiting on the thread that owns receiver (queued), then deletes receiver.
 void resumeThrough(QObject* receiver, std::coroutine_handle<> waiting);
@@ -82,6 +88,13 @@ struct OnPool {
         workerPool().start(std::move(job));
     }
 };
+struct OnDiskWaitPool {
+    template <typename Job>
+    static void start(Job job)
+    {
+        diskWaitPool().start(std::move(job));
+    }
+};
 struct OnOwnThread {
     template <typename Job>
     static void start(Job job)
@@ -120,6 +133,14 @@ template <typename Function>
 WorkerAwaiter<Function> runOnWorker(Function function)
 {
     return WorkerAwaiter<Function>(std::move(function));
+}
+
+// Like runOnWorker, on diskWaitPool: for work that waits for the disk more than it
+// computes.
+template <typename Function>
+WorkerAwaiter<Function, detail::OnDiskWaitPool> runOnDiskWaitWorker(Function function)
+{
+    return WorkerAwaiter<Function, detail::OnDiskWaitPool>(std::move(function));
 }
 
 // Like runOnWorker, on a thread started for this one wait: for waits that last as

@@ -326,11 +326,17 @@ QCoro::Task<FileOutcome> BlockDownloader::attemptTransfers(FileJob& job)
 QCoro::Task<FileOutcome> BlockDownloader::verifyAndPlace(FileJob& job, bool& matched)
 {
     m_run.verifying(job.file.path);
-    // The hasher goes to the worker whole; the file starts a fresh one.
+    // The hasher goes to the worker whole; the file starts a fresh one. A file hashed
+    // whole as it arrived (every small file) is finished here: nothing is left to read.
     auto hasher = std::make_shared<PrefixHasher>(std::move(job.hasher));
     job.hasher = PrefixHasher();
-    auto hashing = runOnWorker([hasher, partial = job.partial] { return hasher->finish(partial); });
-    const std::optional<std::string> digest = co_await hashing;
+    std::optional<std::string> digest;
+    if (hasher->covers(job.file.size)) {
+        digest = hasher->finish(job.partial);
+    } else {
+        auto hashing = runOnWorker([hasher, partial = job.partial] { return hasher->finish(partial); });
+        digest = co_await hashing;
+    }
     matched = digest == job.file.sha256;
     if (!matched)
         co_return FileOutcome::failed;

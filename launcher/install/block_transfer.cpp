@@ -5,6 +5,7 @@
 #include "install/download_error.h"
 #include "install/download_messages.h"
 #include "install/download_run.h"
+#include "install/hash_follower.h"
 #include "install/partial_files.h"
 #include "platform/file_ops.h"
 
@@ -38,6 +39,7 @@ struct BlockPlan {
     FileOutcome result = FileOutcome::done;
     std::shared_ptr<JournalSaves> saves = std::make_shared<JournalSaves>();
     std::uint64_t savesIssued = 0;
+    HashFollower* follower = nullptr; // hashes the file in order as its blocks arrive
 
     std::int64_t blockEnd(std::int64_t index, std::int64_t size) const
     {
@@ -62,8 +64,8 @@ ChunkJournal journalOf(const FileJob& job, const BlockPlan& plan)
 // the blocks done now were written before the flush begins.
 QCoro::Task<void> saveJournal(const FileJob& job, BlockPlan& plan)
 {
-    auto saving = runOnWorker([saves = plan.saves, sequence = ++plan.savesIssued, partial = job.partial,
-                               journal = journalOf(job, plan)] {
+    auto saving = runOnDiskWaitWorker([saves = plan.saves, sequence = ++plan.savesIssued, partial = job.partial,
+                                       journal = journalOf(job, plan)] {
         const std::lock_guard hold(saves->lock);
         if (sequence < saves->written)
             return;
@@ -183,7 +185,7 @@ QCoro::Task<void> blockWorker(DownloadRun& run, FileJob& job, BlockPlan& plan)
                     throw std::runtime_error("the server sent more than the requested range");
                 const std::int64_t at = start + got;
                 out->writeAt(at, piece);
-                job.hasher.written(at, piece);
+                plan.follower->written(at, piece);
                 got += static_cast<std::int64_t>(piece.size());
                 job.attemptBytes += static_cast<std::int64_t>(piece.size());
                 run.progress.addReceived(static_cast<std::int64_t>(piece.size()));
@@ -286,11 +288,27 @@ QCoro::Task<FileOutcome> transferBlocks(DownloadRun& run, FileJob& job)
         co_return FileOutcome::done;
     }
 
-    std::vector<QCoro::Task<void>> workers;
-    for (int i = 0; i < run.tunables.blockWorkers; ++i)
-        workers.push_back(blockWorker(run, job, plan));
-    for (auto& worker : workers)
-        co_await worker;
+    HashFollower follower(job.hasher, job.partial);
+    for (std::int64_t i = 0; i < plan.blockCount; ++i)
+        if (plan.done[static_cast<std::size_t>(i)])
+            follower.onDisk(i * plan.blockSize, plan.blockEnd(i, file.size));
+    plan.follower = &follower;
+    auto following = follower.run();
+    std::exception_ptr escaped;
+    try {
+        std::vector<QCoro::Task<void>> workers;
+        for (int i = 0; i < run.tunables.blockWorkers; ++i)
+            workers.push_back(blockWorker(run, job, plan));
+        for (auto& worker : workers)
+            co_await worker;
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    // The hasher comes back from the follower before anything else uses it.
+    follower.stop();
+    co_await following;
+    if (escaped)
+        std::rethrow_exception(escaped);
 
     if (plan.fallback && !run.stop.any()) {
         run.wholeFileSet.insert(file.path);

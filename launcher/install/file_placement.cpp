@@ -24,7 +24,7 @@ void placeFile(const Placement& placement)
 
 QCoro::Task<void> placeOnWorker(Placement placement)
 {
-    auto placing = runOnWorker([placement = std::move(placement)] { placeFile(placement); });
+    auto placing = runOnDiskWaitWorker([placement = std::move(placement)] { placeFile(placement); });
     co_await placing;
 }
 

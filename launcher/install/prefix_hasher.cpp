@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <limits>
 #include <system_error>
 
 namespace cvn {
@@ -26,10 +25,13 @@ void PrefixHasher::reset()
 namespace {
 
 // Feeds stream with in's bytes until limit bytes were read or the file ends; answers
-// how many were read, none on a read error.
+// how many were read, none on a read error. The buffer is no larger than limit: a
+// file hashed whole while it arrived is finished with nothing left to read, and a
+// large buffer cleared for each of many small files costs more than their hashing.
 std::optional<std::int64_t> feed(Sha256Stream& stream, std::ifstream& in, std::int64_t limit)
 {
-    std::string buffer(1 << 20, '\0');
+    constexpr std::int64_t kReadSize = 1 << 20;
+    std::string buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, kReadSize)), '\0');
     std::int64_t total = 0;
     while (total < limit) {
         const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(limit - total, buffer.size()));
@@ -67,13 +69,15 @@ std::optional<std::string> PrefixHasher::finish(const std::filesystem::path& fil
     const auto length = std::filesystem::file_size(file, ec);
     if (ec || static_cast<std::int64_t>(length) < m_hashed)
         return std::nullopt;
+    if (static_cast<std::int64_t>(length) == m_hashed)
+        return m_stream.finishHex();
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
     in.seekg(m_hashed);
     if (!in)
         return std::nullopt;
-    if (!feed(m_stream, in, std::numeric_limits<std::int64_t>::max()))
+    if (!feed(m_stream, in, static_cast<std::int64_t>(length) - m_hashed))
         return std::nullopt;
     return m_stream.finishHex();
 }

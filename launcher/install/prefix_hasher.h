@@ -35,8 +35,11 @@ public:
 
     // Reads the file from the end of the hashed prefix to its end and answers the
     // SHA-256 (lower-case hex) of the whole file; none when it cannot be read or is
-    // shorter than the hashed prefix. Ends the hasher.
+    // shorter than the hashed prefix. Ends the hasher. Blocking, unless the prefix
+    // is the whole file (covers()): then it only asks for the file's length.
     std::optional<std::string> finish(const std::filesystem::path& file);
+    // True when the hashed prefix is length bytes long: finish() reads nothing.
+    bool covers(std::int64_t length) const { return m_hashed == length; }
 
 private:
     Sha256Stream m_stream;
