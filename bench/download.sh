@@ -4,7 +4,8 @@
 # beside curl (parallel, then sync) and aria2c -x12 (then sync) on the same tree and
 # server. BENCH_SCALE (default 1) shrinks the trees: the large files' sizes and the
 # small files' count are multiplied by it. Besides speed, CPU and memory, each tree
-# reports the longest stall of the interface thread's event loop during our run.
+# reports the longest stall of the interface thread's event loop during our run. The three
+# take turns BENCH_DOWNLOAD_RUNS times (default 2); the best of each counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/measure.bash
@@ -89,27 +90,41 @@ timed "$bin" "$data/rest.json" "$base/rest/files" "$data/ca.pem" "$data/out-rest
 rest_kb=$T_KB
 
 out="$data/out"
+runs=${BENCH_DOWNLOAD_RUNS:-2}
+# keep_best PREFIX: after a timed run, keeps the fastest wall time, the smallest CPU time
+# and the largest peak memory seen so far under PREFIX_s, PREFIX_cpu and PREFIX_kb.
+keep_best() {
+  local s="${1}_s" cpu="${1}_cpu" kb="${1}_kb"
+  if [ -z "${!s}" ] || awk -v a="$T_WALL" -v b="${!s}" 'BEGIN { exit !(a < b) }'; then printf -v "$s" %s "$T_WALL"; fi
+  if [ -z "${!cpu}" ] || awk -v a="$T_CPU" -v b="${!cpu}" 'BEGIN { exit !(a < b) }'; then printf -v "$cpu" %s "$T_CPU"; fi
+  if [ -z "${!kb}" ] || [ "$T_KB" -gt "${!kb}" ]; then printf -v "$kb" %s "$T_KB"; fi
+}
 for name in one many forty; do
   manifest="$data/root/bench/$name/manifest.json"
   bytes=$(du -sb "$data/src-$name" | awk '{ print $1 }')
   (cd "$data/src-$name" && find . -type f -printf '%P\n' | sort) >"$data/list-$name"
-
-  rm -rf "$out" && sync
-  timed "$bin" "$manifest" "$base/$name/files" "$data/ca.pem" "$out"
-  ours_s=$T_WALL ours_cpu=$T_CPU ours_kb=$T_KB
-  ui_gap=$(awk '{ for (i = 1; i < NF; i++) if ($i == "ui_gap_ms") print $(i + 1) }' "$data/last-stdout")
-  cmp -s "$out/f0.bin" "$data/src-$name/f0.bin" || { echo "| download $name | wrong bytes | | | |"; exit 1; }
-
-  rm -rf "$out" && mkdir -p "$out" && sync
   awk -v b="$base/$name/files" -v o="$out" '{ print "url = \"" b "/" $0 "\"\noutput = \"" o "/" $0 "\"" }' \
     "$data/list-$name" >"$data/curl-$name.cfg"
-  timed bash -c "curl -sf --parallel --parallel-max 12 --cacert '$data/ca.pem' -K '$data/curl-$name.cfg' && sync"
-  curl_s=$T_WALL curl_cpu=$T_CPU curl_kb=$T_KB
-
-  rm -rf "$out" && mkdir -p "$out" && sync
   awk -v b="$base/$name/files" '{ print b "/" $0 "\n  out=" $0 }' "$data/list-$name" >"$data/aria-$name.txt"
-  timed bash -c "aria2c -q -x12 -s12 -j12 --ca-certificate='$data/ca.pem' --file-allocation=none -d '$out' -i '$data/aria-$name.txt' && sync"
-  aria_s=$T_WALL
+
+  # The three take turns, each starting from an empty, flushed folder; the best of each counts.
+  ours_s= ours_cpu= ours_kb= curl_s= curl_cpu= curl_kb= aria_s= aria_cpu= aria_kb= ui_gap=
+  for ((run = 0; run < runs; run++)); do
+    rm -rf "$out" && sync
+    timed "$bin" "$manifest" "$base/$name/files" "$data/ca.pem" "$out"
+    keep_best ours
+    gap=$(awk '{ for (i = 1; i < NF; i++) if ($i == "ui_gap_ms") print $(i + 1) }' "$data/last-stdout")
+    if [ -z "$ui_gap" ] || awk -v a="$gap" -v b="$ui_gap" 'BEGIN { exit !(a > b) }'; then ui_gap=$gap; fi
+    cmp -s "$out/f0.bin" "$data/src-$name/f0.bin" || { echo "| download $name | wrong bytes | | | |"; exit 1; }
+
+    rm -rf "$out" && mkdir -p "$out" && sync
+    timed bash -c "curl -sf --parallel --parallel-max 12 --cacert '$data/ca.pem' -K '$data/curl-$name.cfg' && sync"
+    keep_best curl
+
+    rm -rf "$out" && mkdir -p "$out" && sync
+    timed bash -c "aria2c -q -x12 -s12 -j12 --ca-certificate='$data/ca.pem' --file-allocation=none -d '$out' -i '$data/aria-$name.txt' && sync"
+    keep_best aria
+  done
 
   ours_mbs=$(calc "$bytes / 1e6 / $ours_s")
   curl_mbs=$(calc "$bytes / 1e6 / $curl_s")
