@@ -243,7 +243,7 @@ QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
         auto hashing = hashOnWorker(job.partial);
         if (co_await hashing == file.sha256) {
             auto placing = moveIntoPlace({job.partial, job.final, job.executable}, file.path, m_run.problems, m_run.stop,
-                                         m_run.tunables);
+                                         m_run.tunables, m_run.placeStep());
             const FileOutcome placed = co_await placing;
             if (placed == FileOutcome::done)
                 m_run.finish(file);
@@ -341,7 +341,7 @@ QCoro::Task<FileOutcome> BlockDownloader::verifyAndPlace(FileJob& job, bool& mat
     if (!matched)
         co_return FileOutcome::failed;
     auto placing = moveIntoPlace({job.partial, job.final, job.executable}, job.file.path, m_run.problems, m_run.stop,
-                                 m_run.tunables);
+                                 m_run.tunables, m_run.placeStep());
     const FileOutcome placed = co_await placing;
     if (placed == FileOutcome::done)
         m_run.finish(job.file);

@@ -10,6 +10,7 @@
 #include "install/download_progress.h"
 #include "install/download_tunables.h"
 #include "install/manifest.h"
+#include "install/placement_groups.h"
 #include "install/prefix_hasher.h"
 #include "install/download_connections.h"
 #include "install/stop_request.h"
@@ -99,6 +100,13 @@ struct DownloadRun {
     std::set<std::string> wholeFileSet;
     std::set<std::string> keptExisting;
     std::mt19937_64 random{std::random_device{}()};
+    PlacementGroups placements; // finished files move into place in groups
+
+    // The single try of moving a file into place, for moveIntoPlace.
+    PlaceStep placeStep()
+    {
+        return [this](Placement placement) { return placements.place(std::move(placement)); };
+    }
 };
 
 // One file of the work list while it is worked on.

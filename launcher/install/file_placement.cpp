@@ -1,32 +1,10 @@
 #include "install/file_placement.h"
 
-#include "core/worker_pool.h"
 #include "install/back_off.h"
 #include "install/download_error.h"
 #include "install/download_messages.h"
-#include "platform/file_ops.h"
 
 namespace cvn {
-
-void placeFile(const Placement& placement)
-{
-    platform::createFolders(placement.final.parent_path());
-    {
-        platform::WritableFile partial(placement.partial);
-        partial.syncData();
-        partial.close();
-    }
-    platform::renameFile(placement.partial, placement.final);
-    platform::syncFolder(placement.final.parent_path());
-    if (placement.executable)
-        platform::makeExecutable(placement.final);
-}
-
-QCoro::Task<void> placeOnWorker(Placement placement)
-{
-    auto placing = runOnDiskWaitWorker([placement = std::move(placement)] { placeFile(placement); });
-    co_await placing;
-}
 
 QCoro::Task<FileOutcome> moveIntoPlace(Placement placement, std::string path, DownloadProblems& problems,
                                        const StopRequest& stop, DownloadTunables tunables, PlaceStep place)

@@ -24,24 +24,16 @@ struct Placement {
     bool executable = false; // the build's program: gets its execute permission
 };
 
-// One try: creates final's folder, flushes partial, renames it over final, flushes
-// the folder, and sets the execute permission when asked. Raises
-// platform::FileSystemError.
-void placeFile(const Placement& placement);
-
-// One try of placeFile on a worker: its flushes wait for the disk, and the
-// transfer thread goes on receiving meanwhile.
-QCoro::Task<void> placeOnWorker(Placement placement);
-
-// The single try moveIntoPlace makes each time; raises what placeFile raises.
+// The single try moveIntoPlace makes each time (PlacementGroups::place in a run):
+// creates final's folder, flushes partial, renames it over final, flushes the folder
+// and sets the execute permission when asked. Raises platform::FileSystemError.
 using PlaceStep = std::function<QCoro::Task<void>(Placement placement)>;
 
 // Places the file, trying again while it is in use (inUseTries tries, inUseDelay
 // apart, pause and cancel checked every waitStep). Answers done, paused, cancelled,
 // or failed after recording the problem under path (the manifest's relative path).
-// place is the single try (placeOnWorker; tests put a locked file in its way).
+// place is the single try (tests put a locked file in its way).
 QCoro::Task<FileOutcome> moveIntoPlace(Placement placement, std::string path, DownloadProblems& problems,
-                                       const StopRequest& stop, DownloadTunables tunables,
-                                       PlaceStep place = placeOnWorker);
+                                       const StopRequest& stop, DownloadTunables tunables, PlaceStep place);
 
 } // namespace cvn

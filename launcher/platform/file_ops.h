@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cvn::platform {
 
@@ -65,6 +66,14 @@ void renameFile(const std::filesystem::path& from, const std::filesystem::path& 
 // Makes the folder's list of names durable (after a rename into it). No-op where the
 // file system journals names on its own (Windows).
 void syncFolder(const std::filesystem::path& folder);
+// Makes the content of every file durable, with fewer flushes than one per file where
+// the system allows it: on Linux each file system holding one of them is flushed once
+// (everything written to it so far, these files included); on Windows each file is
+// flushed. Several finished files can so be made durable together before their renames.
+void flushFilesTogether(const std::vector<std::filesystem::path>& files);
+// Makes the names in these folders durable (after renames into them): on Linux one
+// flush per file system; no-op on Windows, as syncFolder.
+void syncFoldersTogether(const std::vector<std::filesystem::path>& folders);
 // Gives a placed program its execute permission where the system has one (Linux:
 // execute for everyone who may read it); no-op on Windows.
 void makeExecutable(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include <fcntl.h>
@@ -17,6 +18,25 @@ namespace {
 }
 
 int fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// Flushes each file system holding one of paths once (syncfs).
+void syncFileSystemsOf(const std::vector<std::filesystem::path>& paths, const std::string& action)
+{
+    std::set<dev_t> flushed;
+    for (const std::filesystem::path& path : paths) {
+        const int handle = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0)
+            fail(action);
+        struct stat info {};
+        const bool known = ::fstat(handle, &info) == 0;
+        const bool synced = !known || flushed.contains(info.st_dev) || ::syncfs(handle) == 0;
+        const int code = errno;
+        ::close(handle);
+        if (!known || !synced)
+            fail(action, code);
+        flushed.insert(info.st_dev);
+    }
+}
 
 } // namespace
 
@@ -110,6 +130,16 @@ void syncFolder(const std::filesystem::path& folder)
     ::close(handle);
     if (!synced)
         fail("cannot flush the folder", code);
+}
+
+void flushFilesTogether(const std::vector<std::filesystem::path>& files)
+{
+    syncFileSystemsOf(files, "cannot flush to the disk");
+}
+
+void syncFoldersTogether(const std::vector<std::filesystem::path>& folders)
+{
+    syncFileSystemsOf(folders, "cannot flush the folder");
 }
 
 void makeExecutable(const std::filesystem::path& path)

@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "core/manual_clock.h"
 #include "install/file_placement.h"
+#include "install/placement_groups.h"
 #include "platform/file_ops.h"
 #include "support/task_runner.h"
 #include "support/temp_dir.h"
@@ -17,10 +18,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The real placement of one file, as a group of one.
+void placeNow(const Placement& placement)
+{
+    if (const std::exception_ptr error = placeGroup({placement}).front())
+        std::rethrow_exception(error);
+}
+
 class FilePlacementTest : public ::testing::Test {
 protected:
     // The place step runs here, not on a worker, so each try ends before start returns.
-    std::shared_ptr<test::TaskOutcome<FileOutcome>> start(std::function<void(const Placement&)> place = placeFile)
+    std::shared_ptr<test::TaskOutcome<FileOutcome>> start(std::function<void(const Placement&)> place = placeNow)
     {
         PlaceStep step = [place = std::move(place)](Placement p) -> QCoro::Task<void> {
             place(p);
@@ -34,7 +42,7 @@ protected:
         return [this, lockedTries, code](const Placement& p) {
             if (++tries <= lockedTries)
                 throw platform::FileSystemError(code, "Text file busy", "cannot rename");
-            placeFile(p);
+            placeNow(p);
         };
     }
 
