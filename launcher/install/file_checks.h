@@ -28,7 +28,7 @@ struct RecordCheckOptions {
     StampReader readStamp;                       // platform::fileStamp when unset
     int hashThreads = 2;                         // files hashed side by side
     std::int64_t acceptUnhashedFrom = 268435456; // 256 MiB: large files trusted on size and record
-    int stampThreads = 2;                        // threads reading the stamps of a large folder
+    int stampThreads = 2;                        // threads reading stamps and judging files of a large folder
 };
 
 // Checks every manifest file against the record and the disk. A file whose stamp equals
