@@ -2,13 +2,13 @@
 
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 namespace cvn {
 namespace {
 
-constexpr std::size_t kPieceBytes = 256 * 1024;
 constexpr std::size_t kLongestSequence = 4;
 
 // The end of the last complete sequence of bytes[0, size): a lead byte among the last
@@ -28,8 +28,9 @@ std::size_t completeSequencesEnd(const char* bytes, std::size_t size)
 
 } // namespace
 
-CheckedFileText::CheckedFileText(const std::filesystem::path& path)
-    : m_in(path, std::ios::binary), m_opened(static_cast<bool>(m_in)), m_buffer(kPieceBytes + kLongestSequence)
+CheckedFileText::CheckedFileText(const std::filesystem::path& path, std::size_t pieceBytes)
+    : m_in(path, std::ios::binary), m_opened(static_cast<bool>(m_in)), m_pieceBytes(std::max<std::size_t>(pieceBytes, 1)),
+      m_buffer(m_pieceBytes + kLongestSequence)
 {
 }
 
@@ -38,7 +39,7 @@ bool CheckedFileText::refill()
     while (!m_failure && m_opened) {
         const std::size_t carried = m_end - m_checkedEnd;
         std::memmove(m_buffer.data(), m_buffer.data() + m_checkedEnd, carried);
-        m_in.read(m_buffer.data() + carried, static_cast<std::streamsize>(kPieceBytes));
+        m_in.read(m_buffer.data() + carried, static_cast<std::streamsize>(m_pieceBytes));
         const auto got = static_cast<std::size_t>(m_in.gcount());
         if (m_in.bad()) {
             m_failure = "read error";

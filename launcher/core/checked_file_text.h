@@ -13,7 +13,8 @@ namespace cvn {
 
 class CheckedFileText {
 public:
-    explicit CheckedFileText(const std::filesystem::path& path);
+    // pieceBytes: how much is read at a time (small pieces only for tests).
+    explicit CheckedFileText(const std::filesystem::path& path, std::size_t pieceBytes = 256 * 1024);
 
     bool opened() const { return m_opened; }
     // What stopped the text early: "invalid UTF-8", "read error", or nullptr.
@@ -56,6 +57,7 @@ private:
 
     std::ifstream m_in;
     bool m_opened = false;
+    std::size_t m_pieceBytes;
     std::vector<char> m_buffer;
     std::size_t m_next = 0;       // next byte to hand out
     std::size_t m_checkedEnd = 0; // end of the checked bytes
