@@ -85,11 +85,11 @@ int plan(const fs::path& folder, const fs::path& manifestFile, const fs::path& r
 {
     const auto start = std::chrono::steady_clock::now();
     const Manifest manifest = parseManifest(required(manifestFile));
-    const auto record = parseClientRecord(required(recordFile));
+    auto record = parseClientRecordFile(recordFile);
     if (!record)
         return 1;
     const auto planning = std::chrono::steady_clock::now();
-    const PlanResult result = checkRecord(manifest, record, folder.string());
+    const PlanResult result = checkRecord(manifest, std::move(record), folder.string());
     std::cout << "plan_seconds " << secondsSince(planning) << " total_seconds " << secondsSince(start) << " verified "
               << result.verified.size() << " to_download " << result.toDownload.size() << "\n";
     return result.toDownload.empty() ? 0 : 1;

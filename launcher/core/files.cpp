@@ -67,7 +67,15 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::string* erro
             *error = std::strerror(errno);
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Sized once from the file's length (a file that grows meanwhile is still read to
+    // its end), so a large file is not copied over and over as the text grows.
+    std::string bytes;
+    std::error_code ec;
+    if (const auto size = fs::file_size(path, ec); !ec)
+        bytes.reserve(static_cast<std::size_t>(size));
+    char piece[64 * 1024];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0)
+        bytes.append(piece, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         if (error)
             *error = "read error";

@@ -10,8 +10,8 @@ QCoro::Task<PlanResult> recordCheck(Manifest manifest, std::optional<ClientRecor
                                     RecordCheckOptions options)
 {
     auto checking = runOnWorker([manifest = std::move(manifest), record = std::move(record),
-                                 folder = std::move(folder), options = std::move(options)] {
-        return checkRecord(manifest, record, folder, options);
+                                 folder = std::move(folder), options = std::move(options)]() mutable {
+        return checkRecord(manifest, std::move(record), folder, options);
     });
     co_return co_await checking;
 }

@@ -1,6 +1,7 @@
 #include "install/client_record.h"
 
 #include "core/json.h"
+#include "core/json_file.h"
 #include "core/paths.h"
 
 namespace cvn {
@@ -25,22 +26,29 @@ void putEntry(ClientRecord& record, const std::string& path, ClientFileEntry ent
     record.files[path] = std::move(entry);
 }
 
-std::optional<ClientRecord> parseClientRecord(std::string_view text)
+namespace {
+
+// Reads a record with parse(files), a streaming JSON parse that hands the "files"
+// member's entries to files.
+template <typename Parse>
+std::optional<ClientRecord> readRecord(const Parse& parse)
 {
     std::map<std::string, ClientFileEntry> entries;
     const StreamedMember files{
         "files", [&entries] { entries.clear(); },
         [&entries](std::string&& path, Json&& value) {
-            const auto sha256 = textField(value, "sha256");
+            auto sha256 = textField(value, "sha256");
             const auto stamp = textField(value, "stamp");
             const auto state = boolField(value, "state");
             if (!value.is_object() || !sha256.present() || stamp.wrongType() || state.wrongType())
                 return false;
-            entries.insert_or_assign(std::move(path),
-                                     ClientFileEntry{sha256.value, stamp.optional(), state.optional()});
+            // Entries come in key order when the launcher wrote the file: placing each
+            // at the end then needs no search.
+            entries.insert_or_assign(entries.end(), std::move(path),
+                                     ClientFileEntry{std::move(sha256.value), stamp.optional(), state.optional()});
             return true;
         }};
-    const auto document = parseJsonStreaming(text, files);
+    const std::optional<Json> document = parse(files);
     if (!document || !document->is_object())
         return std::nullopt;
     const auto version = textField(*document, "version");
@@ -49,6 +57,18 @@ std::optional<ClientRecord> parseClientRecord(std::string_view text)
     if (!version.present() || !buildId.present() || stateRules.wrongType() || !objectField(*document, "files").present())
         return std::nullopt;
     return ClientRecord{version.value, buildId.value, stateRules.optional(), std::move(entries)};
+}
+
+} // namespace
+
+std::optional<ClientRecord> parseClientRecord(std::string_view text)
+{
+    return readRecord([text](const StreamedMember& files) { return parseJsonStreaming(text, files); });
+}
+
+std::optional<ClientRecord> parseClientRecordFile(const std::filesystem::path& path)
+{
+    return readRecord([&path](const StreamedMember& files) { return parseJsonFileStreaming(path, files); });
 }
 
 std::string clientRecordText(const ClientRecord& record)

@@ -4,6 +4,7 @@
 // planner trusts it instead of re-hashing files whose stamp has not changed.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ void putEntry(ClientRecord& record, const std::string& path, ClientFileEntry ent
 // boolean-or-absent/null "state", and "stateRules" is an integer or absent/null.
 // Anything else, down to one bad entry, is no record.
 std::optional<ClientRecord> parseClientRecord(std::string_view text);
+// The same read from a file a piece at a time (a large record is never held whole as
+// text); none also when the file cannot be read.
+std::optional<ClientRecord> parseClientRecordFile(const std::filesystem::path& path);
 
 // The file text; "stateRules", "stamp" and "state" only when present.
 std::string clientRecordText(const ClientRecord& record);

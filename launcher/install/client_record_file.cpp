@@ -13,8 +13,7 @@ std::filesystem::path clientRecordPath(const std::string& folder)
 
 std::optional<ClientRecord> readClientRecord(const std::string& folder)
 {
-    const auto text = readWholeFile(clientRecordPath(folder));
-    return text ? parseClientRecord(*text) : std::nullopt;
+    return parseClientRecordFile(clientRecordPath(folder));
 }
 
 bool writeClientRecord(const std::string& folder, const ClientRecord& record)

@@ -6,41 +6,17 @@
 
 #include "install/client_record.h"
 #include "install/manifest.h"
+#include "install/stamp_survey.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace cvn {
-
-// The stamp of a full path (platform::fileStamp unless a caller supplies another).
-using StampReader = std::function<std::optional<std::string>(const std::string& fullPath)>;
-
-// readStamp's answer, or platform::fileStamp's when readStamp is unset.
-std::optional<std::string> readStampWith(const StampReader& readStamp, const std::string& fullPath);
-
-// The game folder, the native separator, and the relative path with every "/" and
-// "\" turned into the native separator.
-std::string fullPathOf(const std::string& folder, std::string_view relativePath);
-
-struct StampSurvey {
-    std::vector<std::string> changed; // record paths whose stamp is missing or differs
-    bool looksCopied = false;         // most known creation times changed
-    // Every stamp read, by full path (none: no stamp), for callers that need them again.
-    std::unordered_map<std::string, std::optional<std::string>> stamps;
-};
-
-// Compares every record entry's stamp with its file's current one. Among entries whose
-// recorded creation time is known (third part not "0"), counting those whose file now
-// gives no stamp, the folder looks copied when more than half have another known
-// creation time.
-StampSurvey stampSurvey(const ClientRecord& record, const std::string& folder, const StampReader& readStamp = {});
 
 struct PlanResult {
     std::vector<std::string> toDownload;                // failed the check (manifest order)
@@ -52,6 +28,7 @@ struct RecordCheckOptions {
     StampReader readStamp;                       // platform::fileStamp when unset
     int hashThreads = 2;                         // files hashed side by side
     std::int64_t acceptUnhashedFrom = 268435456; // 256 MiB: large files trusted on size and record
+    int stampThreads = 2;                        // threads reading stamps and judging files of a large folder
 };
 
 // Checks every manifest file against the record and the disk. A file whose stamp equals
@@ -60,7 +37,9 @@ struct RecordCheckOptions {
 // stamp or the folder looks copied; other content files of the right size are hashed.
 // A state file is kept (and never hashed) unless it is missing, or forced and its
 // recorded hash differs. Throws when a file cannot be read.
-PlanResult checkRecord(const Manifest& manifest, const std::optional<ClientRecord>& record, const std::string& folder,
+// The record is taken by value: the entries of verified files move into the plan
+// (updated), so a large record is not held twice; pass a copy to keep the original.
+PlanResult checkRecord(const Manifest& manifest, std::optional<ClientRecord> record, const std::string& folder,
                        const RecordCheckOptions& options = {});
 
 // The state files to keep when the record is not checked: every state file, except a
@@ -72,7 +51,8 @@ struct ChangeScan {
     std::map<std::string, std::string> freshStamps;  // changed state files that exist: their new stamp
 };
 
-// The quick scan of the pre-launch check: the stamp survey's changed paths, split.
+// The quick scan of the pre-launch check: the stamp survey's changed paths (in key
+// order), split.
 ChangeScan scanChangesNow(const ClientRecord& record, const std::string& folder, const StampReader& readStamp = {});
 
 // Brings a record to a new build: one entry per manifest file the record has (hash and

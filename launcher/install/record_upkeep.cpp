@@ -28,14 +28,14 @@ struct HashedFile {
 HashedFile stampAndHash(const std::string& fullPath)
 {
     HashedFile out;
-    std::error_code ec;
-    out.regular = std::filesystem::is_regular_file(pathFromUtf8(fullPath), ec);
+    out.regular = isRegularFile(fullPath);
     if (!out.regular)
         return out;
     out.stamp = platform::fileStamp(fullPath);
     try {
         out.sha256 = sha256OfFile(fullPath);
     } catch (const FileHashError& failure) {
+        std::error_code ec;
         if (std::filesystem::exists(pathFromUtf8(fullPath), ec) || ec)
             out.error = failure.what();
     }

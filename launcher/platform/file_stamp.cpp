@@ -1,6 +1,7 @@
 #include "platform/file_stamp.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace cvn::platform {
 
@@ -9,9 +10,20 @@ constexpr std::uint64_t kFileTimeOf1970 = 116444736000000000ull;
 constexpr std::size_t kLongPathLength = 260;
 } // namespace
 
+StampText::StampText(std::uint64_t size, std::int64_t writtenMicros, std::int64_t createdMicros)
+{
+    char* const end = m_chars.data() + m_chars.size();
+    char* next = std::to_chars(m_chars.data(), end, size).ptr;
+    *next++ = ':';
+    next = std::to_chars(next, end, writtenMicros).ptr;
+    *next++ = ':';
+    next = std::to_chars(next, end, createdMicros).ptr;
+    m_length = static_cast<std::size_t>(next - m_chars.data());
+}
+
 std::string formatFileStamp(std::uint64_t size, std::int64_t writtenMicros, std::int64_t createdMicros)
 {
-    return std::to_string(size) + ":" + std::to_string(writtenMicros) + ":" + std::to_string(createdMicros);
+    return std::string(StampText(size, writtenMicros, createdMicros).view());
 }
 
 std::int64_t microsFromFileTime(std::uint64_t fileTime)

@@ -30,7 +30,7 @@ std::uint64_t joined(DWORD high, DWORD low)
 }
 
 // Size and modification time of the file a reparse point leads to.
-std::optional<std::string> targetStamp(const std::wstring& path)
+std::optional<StampText> targetStamp(const std::wstring& path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -46,12 +46,10 @@ std::optional<std::string> targetStamp(const std::wstring& path)
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::file_clock::to_sys(written).time_since_epoch())
                             .count();
-    return formatFileStamp(size, micros, 0);
+    return StampText(size, micros, 0);
 }
 
-} // namespace
-
-std::optional<std::string> fileStamp(const std::string& fullPath)
+std::optional<StampText> stampOf(const std::string& fullPath)
 {
     const auto query = getFileAttributesEx();
     if (!query)
@@ -66,8 +64,39 @@ std::optional<std::string> fileStamp(const std::string& fullPath)
         return targetStamp(path);
     const std::uint64_t written = joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
     const std::uint64_t created = joined(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime);
-    return formatFileStamp(joined(data.nFileSizeHigh, data.nFileSizeLow), microsFromFileTime(written),
-                           microsFromFileTime(created));
+    return StampText(joined(data.nFileSizeHigh, data.nFileSizeLow), microsFromFileTime(written),
+                     microsFromFileTime(created));
+}
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+} // namespace
+
+std::optional<std::string> fileStamp(const std::string& fullPath)
+{
+    const auto stamp = stampOf(fullPath);
+    return stamp ? std::optional<std::string>(stamp->view()) : std::nullopt;
+}
+
+// GetFileAttributesExW takes whole paths, so the reader only saves building them anew.
+FolderStampReader::FolderStampReader(std::string gameFolder) : m_gameFolder(std::move(gameFolder)) {}
+
+FolderStampReader::~FolderStampReader() = default;
+
+std::optional<StampText> FolderStampReader::read(std::string_view relativePath)
+{
+    m_scratch = m_gameFolder;
+    if (!m_scratch.empty() && !isSeparator(m_scratch.back()))
+        m_scratch += '\\';
+    const std::size_t start = m_scratch.size();
+    m_scratch += relativePath;
+    for (std::size_t i = start; i < m_scratch.size(); ++i)
+        if (m_scratch[i] == '/')
+            m_scratch[i] = '\\';
+    return stampOf(m_scratch);
 }
 
 } // namespace cvn::platform

@@ -8,6 +8,7 @@
 #include "install/background_checks.h"
 #include "install/client_record_file.h"
 #include "install/file_checks.h"
+#include "install/record_index.h"
 #include "install/record_upkeep.h"
 #include "install/state_files.h"
 #include "platform/file_stamp.h"
@@ -62,6 +63,27 @@ TEST(RecordEntries, FindAndPutIgnoreLetterCaseWhenTheExactKeyIsAbsent)
     EXPECT_EQ(record.files.begin()->second.sha256, "new");
 }
 
+TEST(RecordEntries, TheIndexFindsWhatFindEntryFinds)
+{
+    ClientRecord record;
+    for (const char* path : {"Bin/Game.exe", "bin/GAME.EXE", "BIN/game.exe", "a.dll", "Data\\X.npk", "data/x.npk"})
+        record.files[path] = {path, {}, {}};
+    for (int i = 0; i < 500; ++i) // enough keys for the table to wrap and probe
+        record.files["pack" + std::to_string(i) + ".npk"] = {"p", {}, {}};
+    RecordIndex index(record.files);
+    const std::vector<std::string> queries = {"Bin/Game.exe", "bin/GAME.EXE", "bin/game.exe", "A.DLL", "a.dll",
+                                              "data\\x.npk", "DATA/X.NPK", "PACK499.NPK", "pack17.npk", "missing",
+                                              "", "Bin/Game.ex"};
+    for (const std::string& path : queries) {
+        SCOPED_TRACE(path);
+        const ClientFileEntry* expected = findEntry(record, path);
+        const auto position = index.find(path);
+        ASSERT_EQ(position.has_value(), expected != nullptr);
+        if (position)
+            EXPECT_EQ(&index.at(*position)->second, expected);
+    }
+}
+
 TEST(FileStamp, SizeAndTimesThroughThePlatformLayer)
 {
     test::TempDir dir;
@@ -91,6 +113,29 @@ TEST(FileStamp, LongDrivePathsGetTheExtendedLengthPrefix)
     EXPECT_EQ(long260, "\\\\?\\C:\\" + std::string(257, 'a'));
     const std::string relative(300, 'b');
     EXPECT_EQ(platform::stampQueryPath(relative), relative); // only drive paths
+}
+
+TEST(FileStamp, TheFolderReaderGivesWhatFileStampGives)
+{
+    test::TempDir dir;
+    for (const char* path : {"a.bin", "sub/b.bin", "sub/deeper/c.bin", "other/d.bin"})
+        ASSERT_TRUE(writeFileInPlace(dir / path, path));
+    fs::create_symlink(dir / "a.bin", dir / "link.bin");
+    fs::create_symlink(dir / "sub", dir / "sublink");
+    const std::string folder = pathToUtf8(dir.path());
+    platform::FolderStampReader reader(folder);
+    // Folders alternate, so the reader moves between them and back.
+    for (const char* path : {"sub/b.bin", "a.bin", "sub/deeper/c.bin", "sub\\b.bin", "other/d.bin", "link.bin",
+                             "sublink/b.bin", "sub", "sub/", "missing/x.bin", "sub/missing.bin", "sub/b.bin/x", "",
+                             "sub/b.bin"}) {
+        SCOPED_TRACE(path);
+        const auto read = reader.read(path);
+        const auto expected = platform::fileStamp(fullPathOf(folder, path));
+        ASSERT_EQ(read.has_value(), expected.has_value());
+        if (read)
+            EXPECT_EQ(read->view(), *expected);
+    }
+    EXPECT_TRUE(reader.read("sub/deeper/c.bin")) << "a missing folder does not spoil the next";
 }
 
 // Stamps given by the test: "size:written:created".
@@ -146,6 +191,33 @@ TEST(StampSurvey, AFolderLooksCopiedWhenMostCreationTimesChanged)
         EXPECT_EQ(survey.looksCopied, row.copied);
         EXPECT_EQ(survey.changed.size(), static_cast<std::size_t>(row.changedCreation + row.vanished + 2));
     }
+}
+
+TEST(StampSurvey, ReadingOnTwoThreadsChangesNothing)
+{
+    // Long enough to be split; a mix of unchanged, changed, vanished and copied-looking
+    // entries on both sides of the split.
+    ClientRecord record;
+    FakeStamps stamps;
+    for (int i = 0; i < 3 * static_cast<int>(kStampsPerThread); ++i) {
+        const std::string path = "dir" + std::to_string(i % 37) + "/f" + std::to_string(i) + ".npk";
+        record.files[path] = {"h", i % 17 ? std::optional<std::string>("1:2:3") : std::nullopt, {}};
+        std::optional<std::string> current = "1:2:3";
+        if (i % 7 == 0)
+            current = "1:9:3";
+        if (i % 11 == 0)
+            current = std::nullopt;
+        if (i % 3 == 0)
+            current = "1:2:" + std::to_string(i);
+        stamps.set(fullPathOf("/game", path), current);
+    }
+    const StampSurvey one = stampSurvey(record, "/game", stamps.reader(), 1);
+    const StampSurvey two = stampSurvey(record, "/game", stamps.reader(), 2);
+    EXPECT_GT(one.changed.size(), 0u);
+    EXPECT_EQ(two.changed, one.changed);
+    EXPECT_EQ(two.current, one.current);
+    EXPECT_EQ(two.looksCopied, one.looksCopied);
+    ASSERT_EQ(one.current.size(), one.changed.size());
 }
 
 // A game folder on disk with a record and a manifest built from rows.
@@ -219,6 +291,29 @@ TEST_F(RecordCheckTest, TrustsUnchangedStampsHashesTheRestAndKeepsStateFiles)
     EXPECT_TRUE(downloads(unrecorded, "same.dll"));
     EXPECT_FALSE(downloads(unrecorded, "stale.dll"));
     EXPECT_FALSE(unrecorded.keep.contains("forced.ini"));
+}
+
+TEST_F(RecordCheckTest, EntriesAreFoundIgnoringCaseAndARepeatedPathKeepsItsVerifiedEntry)
+{
+    ASSERT_TRUE(writeFileInPlace(pathFromUtf8(full("Data/A.npk")), "v2"));
+    manifest.files.push_back({"Data/A.npk", 2, sha256HexOf("v2")});
+    record("data/a.npk", sha256HexOf("v2"), stampOf("Data/A.npk")); // another spelling, trusted
+    addFile("dup.dll", "vX", "v2");
+    record("dup.dll", sha256HexOf("v2"), stampOf("dup.dll"));
+    manifest.files.push_back({"dup.dll", 2, sha256HexOf("v3")}); // listed again, another hash
+    record("gone.dll", sha256HexOf("v1"), "1:2:3");              // no longer in the build
+
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        RecordCheckOptions options;
+        options.stampThreads = threads;
+        const PlanResult plan = checkRecord(manifest, clientRecord, folder(), options);
+        EXPECT_EQ(plan.toDownload, std::vector<std::string>{"dup.dll"});
+        EXPECT_EQ(plan.verified,
+                  (std::map<std::string, ClientFileEntry>{
+                      {"Data/A.npk", {sha256HexOf("v2"), stampOf("Data/A.npk"), false}},
+                      {"dup.dll", {sha256HexOf("v2"), stampOf("dup.dll"), false}}}));
+    }
 }
 
 TEST_F(RecordCheckTest, LargeFilesAreTrustedWithoutAStampOnlyFrom256MiB)
