@@ -1,7 +1,8 @@
 #pragma once
 // A value that arrives once and that several coroutines may await: each awaiting
 // coroutine resumes when the value is set (at once if it already is) and gets a copy.
-// Interface thread only.
+// One thread only: the thread whose event loop runs the awaiting coroutines (the
+// interface thread, or the transfer thread for a download's placements).
 
 #include <coroutine>
 #include <optional>

@@ -10,58 +10,53 @@ namespace cvn {
 std::vector<std::exception_ptr> placeGroup(const std::vector<Placement>& group)
 {
     std::vector<std::exception_ptr> errors(group.size());
-    // Runs step for the files still without an error; an error of step is each one's.
-    const auto forRemaining = [&](const auto& step) {
-        std::vector<std::size_t> remaining;
+    // Each step goes on only with the files that have no error yet.
+    const auto eachRemaining = [&](const auto& action) {
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (errors[i])
+                continue;
+            try {
+                action(group[i]);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    };
+    const auto remainingPaths = [&](const auto& pathOf) {
+        std::vector<std::filesystem::path> paths;
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (!errors[i])
-                remaining.push_back(i);
+                paths.push_back(pathOf(group[i]));
         }
-        if (remaining.empty())
-            return;
-        try {
-            step(remaining);
-        } catch (...) {
-            for (const std::size_t i : remaining) {
-                if (!errors[i])
-                    errors[i] = std::current_exception();
-            }
+        return paths;
+    };
+    const auto failRemaining = [&](const std::exception_ptr& error) {
+        for (std::exception_ptr& slot : errors) {
+            if (!slot)
+                slot = error;
         }
     };
-    const auto eachFile = [&](const auto& action) {
-        return [&](const std::vector<std::size_t>& remaining) {
-            for (const std::size_t i : remaining) {
-                try {
-                    action(group[i]);
-                } catch (...) {
-                    errors[i] = std::current_exception();
-                }
-            }
-        };
-    };
-    forRemaining(eachFile([](const Placement& placement) { platform::createFolders(placement.final.parent_path()); }));
-    forRemaining([&](const std::vector<std::size_t>& remaining) {
-        std::vector<std::filesystem::path> partials;
-        for (const std::size_t i : remaining)
-            partials.push_back(group[i].partial);
-        try {
-            platform::flushFilesTogether(partials);
-        } catch (const platform::FileSystemError&) {
-            // File by file, so that only the file at fault fails.
-            eachFile([](const Placement& placement) { platform::flushFilesTogether({placement.partial}); })(remaining);
-        }
-    });
-    forRemaining(eachFile([](const Placement& placement) {
+
+    eachRemaining([](const Placement& placement) { platform::createFolders(placement.final.parent_path()); });
+    try {
+        platform::flushFilesTogether(remainingPaths([](const Placement& placement) { return placement.partial; }));
+    } catch (const platform::FileSystemError&) {
+        // File by file, so that only the file at fault fails.
+        eachRemaining([](const Placement& placement) { platform::flushFilesTogether({placement.partial}); });
+    } catch (...) {
+        failRemaining(std::current_exception());
+    }
+    eachRemaining([](const Placement& placement) {
         platform::renameFile(placement.partial, placement.final);
         if (placement.executable)
             platform::makeExecutable(placement.final);
-    }));
-    forRemaining([&](const std::vector<std::size_t>& remaining) {
-        std::vector<std::filesystem::path> folders;
-        for (const std::size_t i : remaining)
-            folders.push_back(group[i].final.parent_path());
-        platform::syncFoldersTogether(folders);
     });
+    try {
+        platform::syncFoldersTogether(
+            remainingPaths([](const Placement& placement) { return placement.final.parent_path(); }));
+    } catch (...) {
+        failRemaining(std::current_exception());
+    }
     return errors;
 }
 
