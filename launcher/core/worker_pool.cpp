@@ -21,7 +21,8 @@ QThreadPool& diskWaitPool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool; // lives until the process ends
-        // Enough for the flushes of every file a download works on at once.
+        // Enough for a download's waits at once: the group of files being placed and a
+        // journal save for each file it works on.
         p->setMaxThreadCount(8);
         return p;
     }();

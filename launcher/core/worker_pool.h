@@ -23,10 +23,11 @@ namespace cvn {
 // The pool for launcher work (kept apart from Qt's global pool).
 QThreadPool& workerPool();
 
-// The pool for work that mostly waits for the disk (flushes before a file is moved
-// into place or a journal is saved). Such waits use no processor, so this pool has
-// more threads than there are cores: the flushes of several files overlap instead of
-// queueing behind each other and behind the hashing on workerPool.
+// The pool for work that mostly waits for the disk (flushing a group of files before
+// they move into place, saving a journal). Such waits use no processor, so this pool
+// has more threads than there are cores: the journal saves of several files and a
+// placement overlap instead of queueing behind each other and behind the hashing on
+// workerPool.
 QThreadPool& diskWaitPool();
 
 namespace detail {

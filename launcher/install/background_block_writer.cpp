@@ -29,11 +29,8 @@ bool BackgroundBlockWriter::add(std::int64_t index, const unsigned char* bytes, 
                          m_current.bytes.size() + count <= kRunBytes;
     if (!follows && !m_current.blocks.empty())
         submitCurrent();
-    {
-        const std::lock_guard lock(m_lock);
-        if (m_failed)
-            return false;
-    }
+    if (m_failed)
+        return false;
     if (m_current.blocks.empty())
         m_current.offset = offset;
     m_current.bytes.insert(m_current.bytes.end(), bytes, bytes + count);

@@ -8,6 +8,7 @@
 #include "install/block_hashes.h"
 #include "platform/file_ops.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,7 +52,8 @@ private:
     std::vector<std::vector<unsigned char>> m_spare; // written runs' buffers, for reuse
     std::vector<std::int64_t> m_written;
     bool m_writing = false;
-    bool m_failed = false;
+    // Set under m_lock (the waits depend on it); add() reads it without, once a block.
+    std::atomic<bool> m_failed = false;
     bool m_stopping = false;
     std::thread m_thread;
 };

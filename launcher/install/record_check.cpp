@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace cvn {
@@ -168,8 +169,12 @@ void hashAll(std::vector<PendingHash>& pending, int threads)
     };
     const auto extra = static_cast<std::size_t>(std::clamp(threads, 1, 64) - 1);
     std::vector<std::thread> helpers;
-    for (std::size_t i = 0; i < std::min(extra, order.size()); ++i)
-        helpers.emplace_back(work);
+    try {
+        for (std::size_t i = 0; i < std::min(extra, order.size()); ++i)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to spare: those that started and this one share the files.
+    }
     work();
     for (std::thread& helper : helpers)
         helper.join();
