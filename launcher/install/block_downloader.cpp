@@ -189,8 +189,18 @@ QCoro::Task<DownloadOutcome> BlockDownloader::runFiles()
     std::vector<QCoro::Task<void>> workers;
     for (int i = 0; i < m_run.tunables.fileWorkers; ++i)
         workers.push_back(fileWorker());
-    for (auto& worker : workers)
-        co_await worker;
+    // Each is awaited, also after one raised: they all use the run.
+    std::exception_ptr escaped;
+    for (auto& worker : workers) {
+        try {
+            co_await worker;
+        } catch (...) {
+            if (!escaped)
+                escaped = std::current_exception();
+        }
+    }
+    if (escaped)
+        std::rethrow_exception(escaped);
     co_return DownloadOutcome::completed;
 }
 
@@ -316,8 +326,10 @@ QCoro::Task<FileOutcome> BlockDownloader::attemptTransfers(FileJob& job)
             co_return placed;
         m_run.problems.record(DownloadFailure::integrity, msg::integrityFailed(file.path, attempt, attempts));
         m_run.progress.subtract(fileLength(job.partial).value_or(0));
-        removeQuietly(job.partial);
+        // The journal first: left alone, it could later pass for the journal of a new
+        // partial file of the same length and count its empty blocks as done.
         removeQuietly(journalPathFor(job.partial));
+        removeQuietly(job.partial);
         ++attempt;
     }
     co_return FileOutcome::failed;

@@ -21,10 +21,15 @@ namespace {
 
 // The journal saves of one file. They run on workers, so that the flush before
 // each does not hold up the transfer thread; one at a time, and a save older than
-// the one last written is skipped, so the journal never loses a block it had.
+// the one last written is skipped, so the journal never loses a block it had. After
+// a save whose flush or write failed no later one is made: a later flush through a
+// new handle would not report the write that failed, and its journal would count
+// blocks that may not be on the disk. The journal stays as last saved.
 struct JournalSaves {
     std::mutex lock;
     std::uint64_t written = 0;
+    std::int64_t savedBytes = 0; // bytes of the done blocks in the journal last written
+    std::exception_ptr failure;   // the first failed save's error
 };
 
 // The blocks of one file and what the block workers share.
@@ -60,6 +65,14 @@ ChunkJournal journalOf(const FileJob& job, const BlockPlan& plan)
     return journal;
 }
 
+std::int64_t doneBytes(const ChunkJournal& journal)
+{
+    std::int64_t bytes = 0;
+    for (const std::int64_t index : journal.done)
+        bytes += std::min((index + 1) * journal.chunk, journal.size) - index * journal.chunk;
+    return bytes;
+}
+
 // The partial file's data reaches the disk before a journal that counts it does:
 // the blocks done now were written before the flush begins.
 QCoro::Task<void> saveJournal(const FileJob& job, BlockPlan& plan)
@@ -67,17 +80,34 @@ QCoro::Task<void> saveJournal(const FileJob& job, BlockPlan& plan)
     auto saving = runOnDiskWaitWorker([saves = plan.saves, sequence = ++plan.savesIssued, partial = job.partial,
                                        journal = journalOf(job, plan)] {
         const std::lock_guard hold(saves->lock);
-        if (sequence < saves->written)
+        if (sequence < saves->written || saves->failure)
             return;
-        {
-            platform::WritableFile data(partial);
-            data.syncData();
-            data.close();
+        try {
+            {
+                platform::WritableFile data(partial);
+                data.syncData();
+                data.close();
+            }
+            saveChunkJournal(partial, journal);
+        } catch (...) {
+            saves->failure = std::current_exception();
+            throw;
         }
-        saveChunkJournal(partial, journal);
         saves->written = sequence;
+        saves->savedBytes = doneBytes(journal);
     });
     co_await saving;
+}
+
+struct JournalSaveState {
+    std::exception_ptr failure;
+    std::int64_t savedBytes = 0;
+};
+
+JournalSaveState lastJournalSave(const BlockPlan& plan)
+{
+    const std::lock_guard hold(plan.saves->lock);
+    return {plan.saves->failure, plan.saves->savedBytes};
 }
 
 QCoro::Task<void> saveJournalQuietly(const FileJob& job, BlockPlan& plan)
@@ -93,6 +123,10 @@ QCoro::Task<void> saveJournalQuietly(const FileJob& job, BlockPlan& plan)
 QCoro::Task<void> startJournal(DownloadRun& run, FileJob& job, BlockPlan& plan)
 {
     platform::createFolders(job.partial.parent_path());
+    // A journal that did not fit goes before the partial file is made anew: after a
+    // crash during block reuse it could otherwise pass for this file's journal and
+    // count blocks not yet written as done.
+    removeQuietly(journalPathFor(job.partial));
     {
         platform::WritableFile partial(job.partial);
         partial.resize(0);
@@ -276,6 +310,7 @@ QCoro::Task<FileOutcome> transferBlocks(DownloadRun& run, FileJob& job)
     if (const std::optional<ChunkJournal> journal = loadChunkJournal(job.partial, key)) {
         for (const std::int64_t index : journal->done)
             plan.done[static_cast<std::size_t>(index)] = true;
+        plan.saves->savedBytes = doneBytes(*journal);
     } else {
         auto starting = startJournal(run, job, plan);
         co_await starting;
@@ -295,14 +330,19 @@ QCoro::Task<FileOutcome> transferBlocks(DownloadRun& run, FileJob& job)
     plan.follower = &follower;
     auto following = follower.run();
     std::exception_ptr escaped;
-    try {
+    {
         std::vector<QCoro::Task<void>> workers;
         for (int i = 0; i < run.tunables.blockWorkers; ++i)
             workers.push_back(blockWorker(run, job, plan));
-        for (auto& worker : workers)
-            co_await worker;
-    } catch (...) {
-        escaped = std::current_exception();
+        // Each is awaited, also after one raised: they share the plan and the follower.
+        for (auto& worker : workers) {
+            try {
+                co_await worker;
+            } catch (...) {
+                if (!escaped)
+                    escaped = std::current_exception();
+            }
+        }
     }
     // The hasher comes back from the follower before anything else uses it.
     follower.stop();
@@ -324,6 +364,13 @@ QCoro::Task<FileOutcome> transferBlocks(DownloadRun& run, FileJob& job)
     }
     if (plan.failed)
         co_return FileOutcome::failed;
+    if (const auto [failure, savedBytes] = lastJournalSave(plan); failure) {
+        // The next attempt starts from the journal as last saved and fetches the
+        // blocks done since then again: they no longer count as received.
+        run.progress.subtract(doneBytes(journalOf(job, plan)) - savedBytes);
+        run.problems.record(classifyError(failure), msg::fileError(file.path, errorText(failure)));
+        co_return FileOutcome::failed;
+    }
     if (plan.result != FileOutcome::done)
         co_return plan.result;
     if (run.stop.any())

@@ -1,6 +1,7 @@
 #include "install/placement_groups.h"
 
 #include "core/worker_pool.h"
+#include "install/partial_files.h"
 #include "platform/file_ops.h"
 
 #include <utility>
@@ -8,6 +9,11 @@
 namespace cvn {
 
 std::vector<std::exception_ptr> placeGroup(const std::vector<Placement>& group)
+{
+    return placeGroupFlushingWith(group, platform::flushFilesTogether);
+}
+
+std::vector<std::exception_ptr> placeGroupFlushingWith(const std::vector<Placement>& group, const FlushFiles& flush)
 {
     std::vector<std::exception_ptr> errors(group.size());
     // Each step goes on only with the files that have no error yet.
@@ -37,20 +43,35 @@ std::vector<std::exception_ptr> placeGroup(const std::vector<Placement>& group)
         }
     };
 
-    eachRemaining([](const Placement& placement) { platform::createFolders(placement.final.parent_path()); });
-    try {
-        platform::flushFilesTogether(remainingPaths([](const Placement& placement) { return placement.partial; }));
-    } catch (const platform::FileSystemError&) {
-        // File by file, so that only the file at fault fails.
-        eachRemaining([](const Placement& placement) { platform::flushFilesTogether({placement.partial}); });
-    } catch (...) {
-        failRemaining(std::current_exception());
-    }
+    // The execute permission is set on the partial file, so that it reaches the disk
+    // with the content and the rename carries it: a crash cannot leave the program in
+    // place without it.
     eachRemaining([](const Placement& placement) {
-        platform::renameFile(placement.partial, placement.final);
+        platform::createFolders(placement.final.parent_path());
         if (placement.executable)
-            platform::makeExecutable(placement.final);
+            platform::makeExecutable(placement.partial);
     });
+    std::vector<std::size_t> flushing; // the files still without an error
+    std::vector<std::filesystem::path> partials;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (!errors[i]) {
+            flushing.push_back(i);
+            partials.push_back(group[i].partial);
+        }
+    }
+    try {
+        const std::vector<std::exception_ptr> unflushed = flush(partials);
+        for (std::size_t k = 0; k < flushing.size() && k < unflushed.size(); ++k)
+            errors[flushing[k]] = unflushed[k];
+    } catch (...) {
+        // Which file's bytes missed the disk cannot be told: every file of the group
+        // fails, and its partial file goes so that it is fetched again rather than
+        // placed later from bytes that may exist only in memory.
+        failRemaining(std::current_exception());
+        for (const std::size_t i : flushing)
+            removeQuietly(group[i].partial);
+    }
+    eachRemaining([](const Placement& placement) { platform::renameFile(placement.partial, placement.final); });
     try {
         platform::syncFoldersTogether(
             remainingPaths([](const Placement& placement) { return placement.final.parent_path(); }));

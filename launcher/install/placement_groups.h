@@ -14,6 +14,7 @@
 #include "install/file_placement.h"
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,8 +22,13 @@
 namespace cvn {
 
 // Places a group (on a worker); answers one error per placement, none where it went
-// through. A failure of a step that covers the whole group is every file's error.
+// through. A failure of a step that covers the whole group is every file's error; when
+// the contents could not be made durable, the partial files go too (they are fetched
+// again), since bytes that missed the disk would not show on a second try.
 std::vector<std::exception_ptr> placeGroup(const std::vector<Placement>& group);
+// The same with another way of making contents durable (a failing disk, in tests).
+using FlushFiles = std::function<std::vector<std::exception_ptr>(const std::vector<std::filesystem::path>& files)>;
+std::vector<std::exception_ptr> placeGroupFlushingWith(const std::vector<Placement>& group, const FlushFiles& flush);
 
 class PlacementGroups {
 public:

@@ -7,6 +7,7 @@
 // is built on. These calls block: the transfer engine runs them on its own thread.
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -70,7 +71,12 @@ void syncFolder(const std::filesystem::path& folder);
 // the system allows it: on Linux each file system holding one of them is flushed once
 // (everything written to it so far, these files included); on Windows each file is
 // flushed. Several finished files can so be made durable together before their renames.
-void flushFilesTogether(const std::vector<std::filesystem::path>& files);
+// Answers, file by file, what kept a file from being flushed (none: it is durable; a
+// file that is not there is an error, never created empty). Raises FileSystemError
+// when a flush failed that no single file can be blamed for (a file system's, on
+// Linux): then none of the files may be taken as durable, and flushing them again
+// would not tell, since a write-back error is reported once.
+std::vector<std::exception_ptr> flushFilesTogether(const std::vector<std::filesystem::path>& files);
 // Makes the names in these folders durable (after renames into them): on Linux one
 // flush per file system; no-op on Windows, as syncFolder.
 void syncFoldersTogether(const std::vector<std::filesystem::path>& folders);

@@ -19,14 +19,19 @@ namespace {
 
 int fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
-// Flushes each file system holding one of paths once (syncfs).
-void syncFileSystemsOf(const std::vector<std::filesystem::path>& paths, const std::string& action)
+// Flushes each file system holding one of paths once (syncfs). A path that cannot be
+// opened gets its error in the answer; a failed flush raises.
+std::vector<std::exception_ptr> syncFileSystemsOf(const std::vector<std::filesystem::path>& paths,
+                                                  const std::string& action)
 {
+    std::vector<std::exception_ptr> unopened(paths.size());
     std::set<dev_t> flushed;
-    for (const std::filesystem::path& path : paths) {
-        const int handle = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (handle < 0)
-            fail(action);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const int handle = ::open(paths[i].empty() ? "." : paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0) {
+            unopened[i] = std::make_exception_ptr(FileSystemError(errno, std::strerror(errno), action));
+            continue;
+        }
         struct stat info {};
         const bool known = ::fstat(handle, &info) == 0;
         const bool synced = !known || flushed.contains(info.st_dev) || ::syncfs(handle) == 0;
@@ -36,6 +41,7 @@ void syncFileSystemsOf(const std::vector<std::filesystem::path>& paths, const st
             fail(action, code);
         flushed.insert(info.st_dev);
     }
+    return unopened;
 }
 
 } // namespace
@@ -132,14 +138,16 @@ void syncFolder(const std::filesystem::path& folder)
         fail("cannot flush the folder", code);
 }
 
-void flushFilesTogether(const std::vector<std::filesystem::path>& files)
+std::vector<std::exception_ptr> flushFilesTogether(const std::vector<std::filesystem::path>& files)
 {
-    syncFileSystemsOf(files, "cannot flush to the disk");
+    return syncFileSystemsOf(files, "cannot flush to the disk");
 }
 
 void syncFoldersTogether(const std::vector<std::filesystem::path>& folders)
 {
-    syncFileSystemsOf(folders, "cannot flush the folder");
+    for (const std::exception_ptr& unopened : syncFileSystemsOf(folders, "cannot flush the folder"))
+        if (unopened)
+            std::rethrow_exception(unopened);
 }
 
 void makeExecutable(const std::filesystem::path& path)

@@ -109,21 +109,29 @@ void renameFile(const std::filesystem::path& from, const std::filesystem::path& 
 
 void syncFolder(const std::filesystem::path&) {}
 
-void flushFilesTogether(const std::vector<std::filesystem::path>& files)
+std::vector<std::exception_ptr> flushFilesTogether(const std::vector<std::filesystem::path>& files)
 {
-    // No flush of a whole volume without administrator rights: each file on its own.
-    // OPEN_EXISTING: a file that is not there is an error, never created empty.
-    for (const std::filesystem::path& file : files) {
-        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            fail("cannot open for writing");
-        const bool flushed = FlushFileBuffers(handle);
-        const DWORD code = GetLastError();
-        CloseHandle(handle);
-        if (!flushed)
-            fail("cannot flush to the disk", code);
+    // No flush of a whole volume without administrator rights: each file on its own,
+    // so each failure is that file's. OPEN_EXISTING: a file that is not there is an
+    // error, never created empty.
+    std::vector<std::exception_ptr> errors(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        try {
+            const HANDLE handle = CreateFileW(files[i].c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE)
+                fail("cannot open for writing");
+            const bool flushed = FlushFileBuffers(handle);
+            const DWORD code = GetLastError();
+            CloseHandle(handle);
+            if (!flushed)
+                fail("cannot flush to the disk", code);
+        } catch (const FileSystemError&) {
+            errors[i] = std::current_exception();
+        }
     }
+    return errors;
 }
 
 void syncFoldersTogether(const std::vector<std::filesystem::path>&) {}

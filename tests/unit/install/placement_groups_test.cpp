@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <mutex>
 #include <semaphore>
 #include <stdexcept>
@@ -92,6 +93,45 @@ TEST(PlacementGroups, AGroupPlacesRealFilesAndAnswersEachFailureApart)
     EXPECT_FALSE(std::filesystem::exists(group[1].final));
     EXPECT_NE(std::filesystem::status(group[2].final).permissions() & std::filesystem::perms::owner_exec,
               std::filesystem::perms::none);
+}
+
+TEST(PlacementGroups, AProgramHasItsPermissionBeforeItsContentIsFlushed)
+{
+    test::TempDir dir;
+    const Placement program{dir / ".partial" / "game.bin", dir / "game" / "game.bin", true};
+    ASSERT_TRUE(writeFileInPlace(program.partial, "program"));
+    bool executableWhenFlushed = false;
+    const auto errors = placeGroupFlushingWith({program}, [&](const std::vector<std::filesystem::path>& files) {
+        executableWhenFlushed = (std::filesystem::status(files.at(0)).permissions() & std::filesystem::perms::owner_exec)
+                                != std::filesystem::perms::none;
+        return platform::flushFilesTogether(files);
+    });
+    ASSERT_FALSE(errors.at(0));
+    EXPECT_TRUE(executableWhenFlushed) << "a crash after the rename would leave the program without it";
+}
+
+TEST(PlacementGroups, AFlushThatFailsForTheGroupFailsEveryFileAndDropsItsPartial)
+{
+    test::TempDir dir;
+    const auto placementIn = [&](const std::string& name) {
+        return Placement{dir / ".partial" / name, dir / "game" / name, false};
+    };
+    const std::vector<Placement> group = {placementIn("a.pak"), placementIn("b.pak")};
+    ASSERT_TRUE(writeFileInPlace(group[0].partial, "new a"));
+    ASSERT_TRUE(writeFileInPlace(group[1].partial, "new b"));
+    ASSERT_TRUE(writeFileInPlace(group[0].final, "old a"));
+
+    const auto errors = placeGroupFlushingWith(group, [](const std::vector<std::filesystem::path>&) -> std::vector<std::exception_ptr> {
+        throw platform::FileSystemError(EIO, "Input/output error", "cannot flush to the disk");
+    });
+    ASSERT_EQ(errors.size(), 2u);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        SCOPED_TRACE(group[i].partial.filename().string());
+        ASSERT_TRUE(errors[i]);
+        EXPECT_FALSE(std::filesystem::exists(group[i].partial)) << "kept, it could be placed later unflushed";
+    }
+    EXPECT_EQ(readWholeFile(group[0].final), "old a");
+    EXPECT_FALSE(std::filesystem::exists(group[1].final));
 }
 
 } // namespace
