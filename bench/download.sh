@@ -5,7 +5,7 @@
 # server. BENCH_SCALE (default 1) shrinks the trees: the large files' sizes and the
 # small files' count are multiplied by it. Besides speed, CPU and memory, each tree
 # reports the longest stall of the interface thread's event loop during our run. The three
-# take turns BENCH_DOWNLOAD_RUNS times (default 2); the best of each counts.
+# take turns BENCH_DOWNLOAD_RUNS times (default 3); the best of each counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/measure.bash
@@ -90,7 +90,7 @@ timed "$bin" "$data/rest.json" "$base/rest/files" "$data/ca.pem" "$data/out-rest
 rest_kb=$T_KB
 
 out="$data/out"
-runs=${BENCH_DOWNLOAD_RUNS:-2}
+runs=${BENCH_DOWNLOAD_RUNS:-3}
 # keep_best PREFIX: after a timed run, keeps the fastest wall time, the smallest CPU time
 # and the largest peak memory seen so far under PREFIX_s, PREFIX_cpu and PREFIX_kb.
 keep_best() {
