@@ -1,5 +1,6 @@
 #include "install/block_downloader.h"
 
+#include "core/await_all.h"
 #include "core/paths.h"
 #include "core/worker_pool.h"
 #include "install/chunk_journal.h"
@@ -189,18 +190,8 @@ QCoro::Task<DownloadOutcome> BlockDownloader::runFiles()
     std::vector<QCoro::Task<void>> workers;
     for (int i = 0; i < m_run.tunables.fileWorkers; ++i)
         workers.push_back(fileWorker());
-    // Each is awaited, also after one raised: they all use the run.
-    std::exception_ptr escaped;
-    for (auto& worker : workers) {
-        try {
-            co_await worker;
-        } catch (...) {
-            if (!escaped)
-                escaped = std::current_exception();
-        }
-    }
-    if (escaped)
-        std::rethrow_exception(escaped);
+    auto working = awaitAll(workers);
+    co_await working;
     co_return DownloadOutcome::completed;
 }
 

@@ -1,5 +1,6 @@
 // One attempt at a file in blocks: a pre-sized partial file, a journal of the blocks
 // already in it, and several requests at once for runs of missing blocks.
+#include "core/await_all.h"
 #include "core/worker_pool.h"
 #include "install/chunk_journal.h"
 #include "install/download_error.h"
@@ -330,19 +331,14 @@ QCoro::Task<FileOutcome> transferBlocks(DownloadRun& run, FileJob& job)
     plan.follower = &follower;
     auto following = follower.run();
     std::exception_ptr escaped;
-    {
+    try {
         std::vector<QCoro::Task<void>> workers;
         for (int i = 0; i < run.tunables.blockWorkers; ++i)
             workers.push_back(blockWorker(run, job, plan));
-        // Each is awaited, also after one raised: they share the plan and the follower.
-        for (auto& worker : workers) {
-            try {
-                co_await worker;
-            } catch (...) {
-                if (!escaped)
-                    escaped = std::current_exception();
-            }
-        }
+        auto working = awaitAll(workers);
+        co_await working;
+    } catch (...) {
+        escaped = std::current_exception();
     }
     // The hasher comes back from the follower before anything else uses it.
     follower.stop();
