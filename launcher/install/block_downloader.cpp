@@ -153,8 +153,7 @@ std::int64_t BlockDownloader::bytesAlreadyPresent() const
             continue;
         const std::int64_t blockSize = file->blocks ? file->blocks->size : m_run.tunables.defaultBlockSize;
         if (const auto journal = loadChunkJournal(partial, {file->size, blockSize, file->sha256})) {
-            for (const std::int64_t index : journal->done)
-                present += std::min((index + 1) * blockSize, file->size) - index * blockSize;
+            present += doneBytes(*journal);
         } else if (!fileLength(journalPathFor(partial))) {
             present += std::clamp<std::int64_t>(*length, 0, file->size);
         }

@@ -66,14 +66,6 @@ ChunkJournal journalOf(const FileJob& job, const BlockPlan& plan)
     return journal;
 }
 
-std::int64_t doneBytes(const ChunkJournal& journal)
-{
-    std::int64_t bytes = 0;
-    for (const std::int64_t index : journal.done)
-        bytes += std::min((index + 1) * journal.chunk, journal.size) - index * journal.chunk;
-    return bytes;
-}
-
 // The partial file's data reaches the disk before a journal that counts it does:
 // the blocks done now were written before the flush begins.
 QCoro::Task<void> saveJournal(const FileJob& job, BlockPlan& plan)
@@ -350,11 +342,7 @@ QCoro::Task<FileOutcome> transferBlocks(DownloadRun& run, FileJob& job)
         run.wholeFileSet.insert(file.path);
         removeQuietly(journalPathFor(job.partial));
         removeQuietly(job.partial);
-        std::int64_t present = 0;
-        for (std::int64_t i = 0; i < plan.blockCount; ++i)
-            if (plan.done[static_cast<std::size_t>(i)])
-                present += plan.blockLength(i, file.size);
-        run.progress.subtract(present);
+        run.progress.subtract(doneBytes(journalOf(job, plan)));
         job.hasher.reset();
         co_return FileOutcome::fallback;
     }

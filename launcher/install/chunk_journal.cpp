@@ -6,6 +6,14 @@
 
 namespace cvn {
 
+std::int64_t doneBytes(const ChunkJournal& journal)
+{
+    std::int64_t bytes = 0;
+    for (const std::int64_t index : journal.done)
+        bytes += std::min((index + 1) * journal.chunk, journal.size) - index * journal.chunk;
+    return bytes;
+}
+
 std::optional<ChunkJournal> parseChunkJournal(std::string_view text, const JournalKey& key)
 {
     const std::optional<Json> document = parseJson(text);

@@ -30,6 +30,9 @@ struct ChunkJournal {
     bool operator==(const ChunkJournal&) const = default;
 };
 
+// The bytes of the file the journal's done blocks hold (the last block may be short).
+std::int64_t doneBytes(const ChunkJournal& journal);
+
 // What the journal must match.
 struct JournalKey {
     std::int64_t size = 0;

@@ -28,13 +28,13 @@ std::vector<std::exception_ptr> placeGroupFlushingWith(const std::vector<Placeme
             }
         }
     };
-    const auto remainingPaths = [&](const auto& pathOf) {
-        std::vector<std::filesystem::path> paths;
+    const auto remaining = [&] {
+        std::vector<std::size_t> indices;
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (!errors[i])
-                paths.push_back(pathOf(group[i]));
+                indices.push_back(i);
         }
-        return paths;
+        return indices;
     };
     const auto failRemaining = [&](const std::exception_ptr& error) {
         for (std::exception_ptr& slot : errors) {
@@ -51,14 +51,10 @@ std::vector<std::exception_ptr> placeGroupFlushingWith(const std::vector<Placeme
         if (placement.executable)
             platform::makeExecutable(placement.partial);
     });
-    std::vector<std::size_t> flushing; // the files still without an error
+    const std::vector<std::size_t> flushing = remaining();
     std::vector<std::filesystem::path> partials;
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        if (!errors[i]) {
-            flushing.push_back(i);
-            partials.push_back(group[i].partial);
-        }
-    }
+    for (const std::size_t i : flushing)
+        partials.push_back(group[i].partial);
     try {
         const std::vector<std::exception_ptr> unflushed = flush(partials);
         for (std::size_t k = 0; k < flushing.size() && k < unflushed.size(); ++k)
@@ -72,9 +68,11 @@ std::vector<std::exception_ptr> placeGroupFlushingWith(const std::vector<Placeme
             removeQuietly(group[i].partial);
     }
     eachRemaining([](const Placement& placement) { platform::renameFile(placement.partial, placement.final); });
+    std::vector<std::filesystem::path> folders;
+    for (const std::size_t i : remaining())
+        folders.push_back(group[i].final.parent_path());
     try {
-        platform::syncFoldersTogether(
-            remainingPaths([](const Placement& placement) { return placement.final.parent_path(); }));
+        platform::syncFoldersTogether(folders);
     } catch (...) {
         failRemaining(std::current_exception());
     }
