@@ -197,7 +197,10 @@ QCoro::Task<DownloadOutcome> BlockDownloader::runFiles()
 QCoro::Task<void> BlockDownloader::fileWorker()
 {
     while (!m_run.stop.any() && !m_runFailed && m_nextFile < m_work.size()) {
-        const ManifestFile& file = *m_work[m_nextFile++];
+        const std::size_t index = m_nextFile++;
+        if (index >= m_partialsAheadEnd)
+            createPartialsAhead(index);
+        const ManifestFile& file = *m_work[index];
         m_run.currentFile(file.path);
         auto processing = processFile(file);
         const FileOutcome result = co_await processing;
@@ -206,6 +209,18 @@ QCoro::Task<void> BlockDownloader::fileWorker()
         if (result != FileOutcome::done)
             co_return;
     }
+}
+
+void BlockDownloader::createPartialsAhead(std::size_t from)
+{
+    m_partialsAheadEnd = std::min(m_work.size(), from + std::max<std::size_t>(m_run.tunables.partialsAhead, 1));
+    std::vector<std::string_view> paths;
+    for (std::size_t i = from; i < m_partialsAheadEnd; ++i) {
+        const ManifestFile& file = *m_work[i];
+        if (m_run.transfersWhole(file) && !m_run.keptExisting.count(file.path))
+            paths.push_back(file.path);
+    }
+    createPartialsTogether(m_run.inputs.gameFolder, paths);
 }
 
 QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
@@ -276,9 +291,7 @@ QCoro::Task<FileOutcome> BlockDownloader::attemptTransfers(FileJob& job)
         try {
             platform::createFolders(job.partial.parent_path());
             job.attemptBytes = 0;
-            const bool whole = m_run.wholeFileSet.count(file.path)
-                               || (file.size < m_run.tunables.wholeFileLimit && !file.blocks);
-            auto transfer = whole ? transferWholeFile(m_run, job) : transferBlocks(m_run, job);
+            auto transfer = m_run.transfersWhole(file) ? transferWholeFile(m_run, job) : transferBlocks(m_run, job);
             result = co_await transfer;
         } catch (...) {
             error = std::current_exception();

@@ -44,6 +44,9 @@ public:
 private:
     QCoro::Task<DownloadOutcome> runFiles();
     QCoro::Task<void> fileWorker();
+    // The partial files of the whole-file transfers from the file at index from on, for
+    // the next partialsAhead files (DownloadTunables).
+    void createPartialsAhead(std::size_t from);
     QCoro::Task<FileOutcome> processFile(const ManifestFile& file);
     QCoro::Task<FileOutcome> attemptTransfers(FileJob& job);
     QCoro::Task<FileOutcome> verifyAndPlace(FileJob& job, bool& matched);
@@ -55,6 +58,7 @@ private:
     DownloadRun m_run;
     std::vector<const ManifestFile*> m_work;
     std::size_t m_nextFile = 0;
+    std::size_t m_partialsAheadEnd = 0; // files before it had their partial files created ahead
     bool m_runFailed = false;
 };
 

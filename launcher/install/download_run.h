@@ -86,6 +86,11 @@ struct DownloadRun {
     QCoro::Task<FetchEnd> fetchInto(const ManifestFile& file, std::optional<std::string> range,
                                     OnResponse onResponse, OnData onData,
                                     std::optional<platform::WritableFile>& out);
+    // Whether the file goes as one stream rather than in blocks.
+    bool transfersWhole(const ManifestFile& file) const
+    {
+        return wholeFileSet.count(file.path) || (file.size < tunables.wholeFileLimit && !file.blocks);
+    }
     // The result for a stop request (cancel wins over pause).
     FileOutcome stopOutcome() const { return stop.cancel ? FileOutcome::cancelled : FileOutcome::paused; }
 

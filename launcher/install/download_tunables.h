@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace cvn {
@@ -12,6 +13,14 @@ struct DownloadTunables {
     // Files worked on at the same time; blocks requests per file in block mode.
     int fileWorkers = 6;
     int blockWorkers = 6;
+
+    // Partial files of whole-file transfers created together, ahead of the transfers.
+    // On ext4 without a journal, a file created after the file system was flushed
+    // passes over the inodes of its group freed in the last minutes, reading each
+    // one's deletion time: right after a game folder was removed (a reinstall) that is
+    // thousands for each file, and moving files into place flushes between almost every
+    // two creations. Created one right after another, a batch pays that pass about once.
+    std::size_t partialsAhead = 64;
 
     // Files under this size without a block list are transferred as one stream.
     std::int64_t wholeFileLimit = 64LL << 20;

@@ -1,6 +1,7 @@
 #include "install/partial_files.h"
 
 #include "core/paths.h"
+#include "platform/file_ops.h"
 
 #include <system_error>
 
@@ -30,6 +31,21 @@ std::optional<std::int64_t> fileLength(const std::filesystem::path& path)
     if (ec)
         return std::nullopt;
     return static_cast<std::int64_t>(length);
+}
+
+void createPartialsTogether(std::string_view gameFolder, const std::vector<std::string_view>& relativePaths)
+{
+    for (const std::string_view path : relativePaths) {
+        std::error_code ec;
+        const std::filesystem::path partial = partialPathOf(gameFolder, path);
+        if (std::filesystem::exists(finalPathOf(gameFolder, path), ec) || ec || std::filesystem::exists(partial, ec) || ec)
+            continue;
+        try {
+            platform::createFolders(partial.parent_path());
+            platform::WritableFile(partial).close();
+        } catch (const platform::FileSystemError&) {
+        }
+    }
 }
 
 void removeQuietly(const std::filesystem::path& path)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -24,6 +25,11 @@ std::filesystem::path finalPathOf(std::string_view gameFolder, std::string_view 
 
 // The length of a regular file; none when it is missing or cannot be read.
 std::optional<std::int64_t> fileLength(const std::filesystem::path& path);
+// Creates, one right after another, an empty partial file (and its folders) for each
+// file missing from both the game folder and the partial folder; a file that cannot be
+// created is left to its transfer, which reports why. Such a file is fetched from its
+// first byte, so an empty partial file is where its transfer starts anyway.
+void createPartialsTogether(std::string_view gameFolder, const std::vector<std::string_view>& relativePaths);
 // Deletes a file, ignoring every error (a partial or journal that is given up on).
 void removeQuietly(const std::filesystem::path& path);
 

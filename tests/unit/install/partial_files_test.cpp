@@ -29,6 +29,22 @@ TEST(PartialFiles, RemovingTheFolderTakesItsContentAndAcceptsAMissingFolder)
     EXPECT_TRUE(test::await(removePartialFolder(partialFolderOf(pathToUtf8(game.path())))));
 }
 
+TEST(PartialFiles, AreCreatedAheadOnlyForFilesMissingFromBothFolders)
+{
+    test::TempDir game;
+    const std::string folder = pathToUtf8(game.path());
+    ASSERT_TRUE(writeFileInPlace(finalPathOf(folder, "installed.pak"), "old"));
+    ASSERT_TRUE(writeFileInPlace(partialPathOf(folder, "begun.pak"), "first bytes"));
+
+    createPartialsTogether(folder, {"installed.pak", "begun.pak", "maps/new.pak", "new.bin"});
+
+    EXPECT_FALSE(fileLength(partialPathOf(folder, "installed.pak"))) << "a file in place may need no transfer";
+    EXPECT_EQ(readWholeFile(partialPathOf(folder, "begun.pak")), "first bytes") << "a begun partial is continued";
+    EXPECT_EQ(fileLength(partialPathOf(folder, "maps/new.pak")), 0) << "its folder is made too";
+    EXPECT_EQ(fileLength(partialPathOf(folder, "new.bin")), 0);
+    EXPECT_EQ(readWholeFile(finalPathOf(folder, "installed.pak")), "old");
+}
+
 TEST(DiskSpaceCheck, NeedsTheMissingBytesPlusTheMargin)
 {
     const DiskSpaceNeed need{5'000'000'000, 1'000'000'000, 256LL << 20};
