@@ -33,6 +33,7 @@ struct DownloadEventRelay::Shared {
     QPointer<QObject> receiver;
     DownloadCallbacks target;
     Millis minProgressGap;
+    Millis minDeliveryGap;
 
     // Written by the transfer thread, taken by the receiver's thread.
     std::mutex mutex;
@@ -43,6 +44,7 @@ struct DownloadEventRelay::Shared {
     std::optional<Progress> heldProgress;
     std::optional<MonoTime> lastProgressAt;
     TimerHandle heldTimer;
+    TimerHandle followUp;
     bool alive = true;
 
     void push(Event event)
@@ -67,8 +69,15 @@ struct DownloadEventRelay::Shared {
         {
             std::lock_guard lock(mutex);
             batch.swap(queue);
-            deliveryPosted = false;
+            // After a delivery the next one waits for the follow-up: under a steady
+            // stream the receiver wakes once per minDeliveryGap, not once per event.
+            deliveryPosted = !batch.empty() && !flushing;
         }
+        if (deliveryPosted)
+            followUp = clock().singleShot(minDeliveryGap, [self = weakSelf.lock()] {
+                if (self)
+                    self->deliver(false);
+            });
         std::size_t lastProgress = batch.size();
         for (std::size_t i = 0; i < batch.size(); ++i)
             if (std::holds_alternative<Progress>(batch[i]))
@@ -132,12 +141,14 @@ struct DownloadEventRelay::Shared {
     std::weak_ptr<Shared> weakSelf;
 };
 
-DownloadEventRelay::DownloadEventRelay(QObject* receiver, DownloadCallbacks target, Millis minProgressGap)
+DownloadEventRelay::DownloadEventRelay(QObject* receiver, DownloadCallbacks target, Millis minProgressGap,
+                                       Millis minDeliveryGap)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->receiver = receiver;
     m_shared->target = std::move(target);
     m_shared->minProgressGap = minProgressGap;
+    m_shared->minDeliveryGap = minDeliveryGap;
     m_shared->weakSelf = m_shared;
 }
 
@@ -145,6 +156,7 @@ DownloadEventRelay::~DownloadEventRelay()
 {
     m_shared->alive = false;
     m_shared->heldTimer.cancel();
+    m_shared->followUp.cancel();
 }
 
 DownloadCallbacks DownloadEventRelay::transferSide() const

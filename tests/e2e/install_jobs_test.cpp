@@ -103,8 +103,9 @@ protected:
                 entry.disable_recursion_pending();
                 continue;
             }
-            if (entry->is_regular_file())
+            if (entry->is_regular_file()) {
                 EXPECT_TRUE(listed.contains(relative)) << relative << " is not part of " << version;
+            }
         }
         EXPECT_FALSE(fs::exists(partialFolderOf(folder.string())));
     }

@@ -98,5 +98,29 @@ TEST_F(DownloadEventRelayTest, ProgressIsSpacedAndTheNewestHeldReportFollowsWhen
     EXPECT_EQ(progressCount, 2);
 }
 
+TEST_F(DownloadEventRelayTest, AStreamOfEventsIsDeliveredOncePerGapAndAnEventAfterAQuietSpellAtOnce)
+{
+    DownloadEventRelay relay(&receiver, recording(), 250ms, 20ms);
+    const DownloadCallbacks transfer = relay.transferSide();
+    transfer.currentFile("a");
+    test::pumpEvents();
+    EXPECT_EQ(log, std::vector<std::string>{"current a"}) << "the first event goes at once";
+
+    transfer.fileDone("a", "h");
+    transfer.currentFile("b");
+    test::pumpEvents();
+    EXPECT_EQ(log.size(), 1u) << "within the gap: held for the next delivery";
+    clock.advance(19ms);
+    test::pumpEvents();
+    EXPECT_EQ(log.size(), 1u);
+    clock.advance(1ms);
+    EXPECT_EQ(log, (std::vector<std::string>{"current a", "done a h", "current b"}));
+
+    clock.advance(20ms); // a delivery that finds nothing ends the batching
+    transfer.fileDone("b", "h");
+    test::pumpEvents();
+    EXPECT_EQ(log.back(), "done b h");
+}
+
 } // namespace
 } // namespace cvn
