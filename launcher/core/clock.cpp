@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QPointer>
 
+#include <utility>
+
 namespace cvn {
 
 TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept
@@ -24,6 +26,9 @@ void TimerHandle::cancel()
 
 namespace {
 
+// The timer whose timeout call runs on this thread now, if any.
+thread_local const QTimer* t_firingTimer = nullptr;
+
 class QtTimerImpl final : public TimerHandle::Impl {
 public:
     QtTimerImpl(Millis interval, bool repeat, std::function<void()> fire)
@@ -32,19 +37,28 @@ public:
         m_timer->setTimerType(Qt::PreciseTimer);
         m_timer->setSingleShot(!repeat);
         m_timer->setInterval(static_cast<int>(interval.count()));
-        QObject::connect(m_timer, &QTimer::timeout, m_timer, std::move(fire));
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [timer = m_timer.data(), fire = std::move(fire)] {
+            const QTimer* outer = std::exchange(t_firingTimer, timer);
+            fire();
+            t_firingTimer = outer;
+        });
         m_timer->start();
     }
     ~QtTimerImpl() override { cancel(); }
 
     void cancel() override
     {
-        if (m_timer) {
-            m_timer->stop();
-            // The handle may be dropped from inside the timer's own timeout call.
+        if (!m_timer)
+            return;
+        m_timer->stop();
+        // Dropped from inside its own timeout call, the timer must outlive that call;
+        // otherwise it goes at once (a deferred deletion would cost the thread an event
+        // and a wake-up, and watchdogs are restarted for every piece of a download).
+        if (m_timer == t_firingTimer)
             m_timer->deleteLater();
-            m_timer.clear();
-        }
+        else
+            delete m_timer.data();
+        m_timer.clear();
     }
     bool active() const override { return m_timer && m_timer->isActive(); }
 

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/manual_clock.h"
+#include "support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,25 @@ QCoro::Task<void> sleepTwice(std::vector<int>& steps)
     steps.push_back(2);
     co_await sleepFor(300s);
     steps.push_back(3);
+}
+
+// The system clock's timers, on this thread's event loop.
+TEST(SystemClock, AHandleDroppedInItsOwnCallOrAnotherTimersCallStopsItsTimer)
+{
+    int ticks = 0;
+    bool otherFired = false;
+    TimerHandle other = clock().singleShot(40ms, [&] { otherFired = true; });
+    TimerHandle periodic;
+    periodic = clock().periodic(1ms, [&] {
+        ++ticks;
+        other.cancel();
+        periodic = TimerHandle(); // its own timer, from inside its call
+    });
+    ASSERT_TRUE(test::pumpUntil([&] { return ticks > 0; }));
+    test::pumpUntil([] { return false; }, 80ms);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(otherFired);
+    EXPECT_FALSE(other.active());
 }
 
 TEST(SleepFor, ResumesOnlyWhenTheInstalledClockPassesTheDelay)
