@@ -56,7 +56,14 @@ QCoro::Task<void> HashFollower::run()
         m_overwritten = false;
         auto hasher = std::make_shared<PrefixHasher>(std::move(m_hasher));
         auto reading = runOnWorker([hasher, file = m_file, upTo] { return hasher->extendFromFile(file, upTo); });
-        const bool read = co_await reading;
+        bool read = false;
+        try {
+            read = co_await reading;
+        } catch (...) {
+            // Out of memory or no worker: the hasher comes back anyway, emptied, and
+            // the check after the transfer reads the file instead.
+            hasher->reset();
+        }
         m_hasher = std::move(*hasher);
         m_readingBack = false;
         if (m_overwritten)

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -44,6 +45,8 @@ public:
     auto run(MakeTask makeTask);
 
     bool onTransferThread() const { return QThread::currentThread() == m_thread.get(); }
+    // False when the system could not start the thread.
+    bool running() const { return m_thread->isRunning(); }
 
 private:
     template <typename MakeTask>
@@ -79,13 +82,18 @@ public:
 
     bool await_ready() const noexcept { return false; }
 
-    void await_suspend(std::coroutine_handle<> waiting)
+    bool await_suspend(std::coroutine_handle<> waiting)
     {
+        if (!m_thread.running()) { // its start failed: nothing posted there would ever run
+            m_outcome.fail(std::make_exception_ptr(std::runtime_error("the download thread could not be started")));
+            return false;
+        }
         auto* receiver = new QObject; // belongs to the awaiting thread
         m_thread.post([this, waiting, receiver] {
             // Nobody awaits the driver: it resumes the waiting coroutine itself.
             (void)drive(this, waiting, receiver);
         });
+        return true;
     }
 
     Result await_resume() { return m_outcome.take(); }
