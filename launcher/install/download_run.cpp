@@ -47,8 +47,12 @@ QCoro::Task<DownloadRun::FetchEnd> DownloadRun::fetchInto(const ManifestFile& fi
                 co_return;
             });
         co_await fetching;
-        if (out)
+        if (out) {
+            // The bytes go to the disk while the file is checked and waits for its
+            // group, instead of all during the group's flush.
+            out->startWriteBack();
             out->close();
+        }
     } catch (...) {
         error = std::current_exception();
     }

@@ -52,6 +52,10 @@ public:
     void resize(std::int64_t length);
     // Flushes the written data to the disk (fdatasync / FlushFileBuffers).
     void syncData();
+    // Asks the system to start writing the file's data to the disk now, without
+    // waiting and without any promise (Linux: sync_file_range; no-op on Windows), so
+    // that a flush that follows soon finds the work under way.
+    void startWriteBack() noexcept;
     void close();
 
 private:

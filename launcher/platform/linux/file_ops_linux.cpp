@@ -107,6 +107,8 @@ void WritableFile::syncData()
         fail("cannot flush to the disk");
 }
 
+void WritableFile::startWriteBack() noexcept { ::sync_file_range(fd(m_handle), 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 void WritableFile::close()
 {
     const int handle = fd(std::exchange(m_handle, -1));

@@ -85,6 +85,9 @@ void WritableFile::syncData()
         fail("cannot flush to the disk");
 }
 
+// Windows has no call that starts a file's write-back without waiting for it.
+void WritableFile::startWriteBack() noexcept {}
+
 void WritableFile::close()
 {
     const std::intptr_t handle = std::exchange(m_handle, kNoHandle);
