@@ -36,8 +36,11 @@ std::set<std::string> listedFiles(const Manifest& manifest)
 std::string joinedLower(const std::vector<std::string>& segments)
 {
     std::string joined;
-    for (const std::string& segment : segments)
-        joined += (joined.empty() ? "" : "/") + asciiLower(segment);
+    for (const std::string& segment : segments) {
+        if (!joined.empty())
+            joined += '/';
+        joined += asciiLower(segment);
+    }
     return joined;
 }
 
