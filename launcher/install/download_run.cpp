@@ -47,12 +47,8 @@ QCoro::Task<DownloadRun::FetchEnd> DownloadRun::fetchInto(const ManifestFile& fi
                 co_return;
             });
         co_await fetching;
-        if (out) {
-            // The bytes go to the disk while the file is checked and waits for its
-            // group, instead of all during the group's flush.
-            out->startWriteBack();
+        if (out)
             out->close();
-        }
     } catch (...) {
         error = std::current_exception();
     }

@@ -64,6 +64,10 @@ QCoro::Task<FileOutcome> transferWholeFile(DownloadRun& run, FileJob& job)
         offset += count;
         job.attemptBytes += count;
         run.progress.addReceived(count);
+        // All written: the bytes go to the disk while the file is checked and waits
+        // for its group, instead of all during the group's flush.
+        if (offset == file.size)
+            out->startWriteBack();
     };
 
     std::optional<std::string> range;
