@@ -38,9 +38,11 @@ public:
         m_timer->setSingleShot(!repeat);
         m_timer->setInterval(static_cast<int>(interval.count()));
         QObject::connect(m_timer, &QTimer::timeout, m_timer, [timer = m_timer.data(), fire = std::move(fire)] {
-            const QTimer* outer = std::exchange(t_firingTimer, timer);
+            struct Firing {
+                const QTimer* outer;
+                ~Firing() { t_firingTimer = outer; }
+            } firing{std::exchange(t_firingTimer, timer)};
             fire();
-            t_firingTimer = outer;
         });
         m_timer->start();
     }

@@ -17,7 +17,8 @@ using WallTime = std::chrono::system_clock::time_point;
 using MonoTime = std::chrono::steady_clock::time_point;
 
 // A running timer. Destroying or cancelling the handle stops it; an empty handle
-// is "no timer" (the controller's timers are absent while not running).
+// is "no timer" (the controller's timers are absent while not running). A handle is
+// cancelled or destroyed on the thread that started its timer.
 class TimerHandle {
 public:
     class Impl {

@@ -66,14 +66,15 @@ struct DownloadEventRelay::Shared {
     void deliver(bool flushing)
     {
         std::vector<Event> batch;
+        bool followUpNeeded = false;
         {
             std::lock_guard lock(mutex);
             batch.swap(queue);
             // After a delivery the next one waits for the follow-up: under a steady
             // stream the receiver wakes once per minDeliveryGap, not once per event.
-            deliveryPosted = !batch.empty() && !flushing;
+            followUpNeeded = deliveryPosted = !batch.empty() && !flushing;
         }
-        if (deliveryPosted)
+        if (followUpNeeded && alive)
             followUp = clock().singleShot(minDeliveryGap, [self = weakSelf.lock()] {
                 if (self)
                     self->deliver(false);
