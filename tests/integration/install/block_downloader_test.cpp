@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "download_fixture.h"
 #include "install/chunk_journal.h"
+#include "install/partial_files.h"
 #include "support/small_disk.h"
 
 #include <algorithm>
@@ -49,6 +50,35 @@ TEST_F(BlockDownloaderTest, AFreshRunBringsEveryKindOfFileIntoPlaceAndClearsTheP
         EXPECT_TRUE(range == "bytes=0-131071" || range == "bytes=131072-262143" || range == "bytes=262144-393215"
                     || range == "bytes=393216-524287" || range == "bytes=524288-614399")
             << range;
+}
+
+// Partial files are created ahead of their transfers: a run paused after its first
+// file leaves empty ones, which the next run fills without counting them as present.
+TEST_F(BlockDownloaderTest, EmptyPartialsCreatedAheadAreFilledByTheNextRun)
+{
+    tunables.fileWorkers = 1; // one file at a time, largest first
+    addFile("first.pak", patternBytes(300 * KiB, 4));
+    addFile("second.pak", patternBytes(100 * KiB, 5));
+    addFile("empty.txt", "");
+
+    const RecordedRun paused = download({}, [](BlockDownloader& downloader, const RecordedRun& so) {
+        if (!so.done.empty())
+            downloader.requestPause();
+    });
+    ASSERT_EQ(paused.outcome, DownloadOutcome::paused) << paused.message;
+    EXPECT_EQ(paused.done, std::vector<std::string>{"first.pak"});
+    EXPECT_EQ(fileLength(partialPath("second.pak")), 0);
+    EXPECT_EQ(fileLength(partialPath("empty.txt")), 0);
+    EXPECT_FALSE(std::filesystem::exists(finalPath("second.pak")));
+
+    const std::size_t firstRequests = routes.at("first.pak")->ranges().size();
+    const RecordedRun resumed = download();
+    EXPECT_EQ(resumed.outcome, DownloadOutcome::completed) << resumed.message;
+    EXPECT_EQ(resumed.bytesThisRun, 100 * KiB);
+    for (const ManifestFile& file : manifest.files)
+        EXPECT_EQ(onDisk(file.path), routes.at(file.path)->content()) << file.path;
+    EXPECT_EQ(routes.at("first.pak")->ranges().size(), firstRequests) << "the finished file is not fetched again";
+    EXPECT_FALSE(std::filesystem::exists(game / ".partial"));
 }
 
 TEST_F(BlockDownloaderTest, FilesThatAreAlreadyRightAreNotDownloaded)

@@ -73,16 +73,19 @@ TEST_F(GameProcessTest, DeliveryDecidesWhereTheTokenGoes)
         EXPECT_EQ(seen["cwd"], folder()) << c.name;
         const Json& env = seen["env"];
         EXPECT_FALSE(env.contains("SESSION_TOKEN") && c.tokenVariable != "SESSION_TOKEN") << c.name;
-        if (c.tokenVariable)
+        if (c.tokenVariable) {
             EXPECT_EQ(env.value(*c.tokenVariable, ""), kToken) << c.name;
-        if (c.profile.empty())
+        }
+        if (c.profile.empty()) {
             EXPECT_FALSE(env.contains("rprof")) << c.name;
-        else
+        } else {
             EXPECT_EQ(env.value("rprof", ""), c.profile) << c.name;
+        }
         EXPECT_EQ(env.value("CVN_PROBE_OUT", ""), probeOut.string()) << c.name << ": the environment is inherited";
         for (const auto& [name, value] : env.items()) {
-            if (name != c.tokenVariable)
+            if (name != c.tokenVariable) {
                 EXPECT_EQ(value.get<std::string>().find(kToken), std::string::npos) << c.name << ": " << name;
+            }
         }
     }
     EXPECT_TRUE(sawRunning);

@@ -79,8 +79,9 @@ TEST(RecordEntries, TheIndexFindsWhatFindEntryFinds)
         const ClientFileEntry* expected = findEntry(record, path);
         const auto position = index.find(path);
         ASSERT_EQ(position.has_value(), expected != nullptr);
-        if (position)
+        if (position) {
             EXPECT_EQ(&index.at(*position)->second, expected);
+        }
     }
 }
 
@@ -132,8 +133,9 @@ TEST(FileStamp, TheFolderReaderGivesWhatFileStampGives)
         const auto read = reader.read(path);
         const auto expected = platform::fileStamp(fullPathOf(folder, path));
         ASSERT_EQ(read.has_value(), expected.has_value());
-        if (read)
+        if (read) {
             EXPECT_EQ(read->view(), *expected);
+        }
     }
     EXPECT_TRUE(reader.read("sub/deeper/c.bin")) << "a missing folder does not spoil the next";
 }
