@@ -27,7 +27,9 @@ TEST(ServiceOffer, TheServicesSignedInstallerIsVerifiedDownloadedAndStarted)
     ASSERT_TRUE(service.running());
     TlsTestServer host;
     TempDir folders;
-    const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (folders / "args").string() + "'\n";
+    // The arguments appear whole: written aside, then renamed (the test waits for the name).
+    const std::string args = (folders / "args").string();
+    const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args + ".tmp' && mv '" + args + ".tmp' '" + args + "'\n";
     host.route("GET", "/setup-1.2.0", CannedResponse{200, {}, script, "application/octet-stream"});
     ASSERT_TRUE(service.admin({"offer-launcher", "--version", "1.2.0", "--mandatory", "--installer-url",
                                QString::fromStdString(host.baseUrl() + "/setup-1.2.0"), "--sha256",
