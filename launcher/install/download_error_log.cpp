@@ -18,7 +18,10 @@ void DownloadErrorLog::append(std::string_view message) const
 {
     if (!m_file)
         return;
-    std::string line = "[" + logFileTimestamp(clock().now()) + "] ";
+    // Built up piece by piece: GCC 12 warns (wrongly) about "[" + text in optimised builds.
+    std::string line = "[";
+    line += logFileTimestamp(clock().now());
+    line += "] ";
     line.append(message);
     line += '\n';
     (void)appendToFile(*m_file, line); // logging never fails its caller
