@@ -1,7 +1,12 @@
 #include "download_fixture.h"
 
 #include "core/files.h"
+#include "core/json.h"
+#include "install/block_hashes.h"
 #include "net/crypto.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace cvn::test {
 
@@ -25,6 +30,21 @@ ManifestBlocks blockListFor(const std::string& content, std::int64_t blockSize)
 {
     const std::size_t count = (content.size() + blockSize - 1) / blockSize;
     return ManifestBlocks{blockSize, std::string(count * 24, '0')};
+}
+
+ManifestBlocks matchingBlockListFor(const std::string& content, std::int64_t blockSize)
+{
+    ManifestBlocks blocks{blockSize, ""};
+    const auto step = static_cast<std::size_t>(blockSize);
+    for (std::size_t start = 0; start < content.size(); start += step) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(content.data()) + start;
+        const std::size_t count = std::min(step, content.size() - start);
+        char weak[9];
+        std::snprintf(weak, sizeof weak, "%08x", weakHashOf(rollingHash(bytes, count)));
+        const StrongPrefix strong = strongPrefixOf(bytes, count);
+        blocks.hashes.append(weak, 8).append(strong.data(), strong.size());
+    }
+    return blocks;
 }
 
 RangeRoute& DownloadFixture::addFile(const std::string& path, std::string content, std::optional<std::int64_t> blockSize)
@@ -86,6 +106,21 @@ RecordedRun runDownload(const DownloadInputs& inputs, const std::filesystem::pat
     EXPECT_FALSE(ran.error) << ran.errorText();
     static_cast<DownloadResult&>(recorded) = downloader.result(ran.value.value_or(DownloadOutcome::failed));
     return recorded;
+}
+
+void DownloadFixture::writeManifest(const std::filesystem::path& file) const
+{
+    Json files = Json::array();
+    std::int64_t totalBytes = 0;
+    for (const ManifestFile& listed : manifest.files) {
+        Json entry = {{"path", listed.path}, {"size", listed.size}, {"sha256", listed.sha256}};
+        if (listed.blocks)
+            entry["blocks"] = {{"size", listed.blocks->size}, {"hashes", listed.blocks->hashes}};
+        files.push_back(std::move(entry));
+        totalBytes += listed.size;
+    }
+    const Json document = {{"slug", "test"}, {"version", "1"}, {"totalBytes", totalBytes}, {"files", files}};
+    ASSERT_TRUE(writeFileInPlace(file, document.dump()));
 }
 
 RecordedRun DownloadFixture::download(const std::function<void(DownloadInputs&)>& beforeRun, const DuringRun& during)

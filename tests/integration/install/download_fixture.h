@@ -22,6 +22,10 @@ DownloadTunables smallTunables();
 // matter to the downloader itself).
 ManifestBlocks blockListFor(const std::string& content, std::int64_t blockSize);
 
+// A block list whose records match content's blocks, so that block reuse finds them
+// in an old copy.
+ManifestBlocks matchingBlockListFor(const std::string& content, std::int64_t blockSize);
+
 // The run's result and every callback it made.
 struct RecordedRun : DownloadResult {
     std::vector<std::string> warnings;
@@ -45,6 +49,9 @@ protected:
     std::filesystem::path finalPath(const std::string& path) const;
     std::filesystem::path partialPath(const std::string& path) const;
     std::string onDisk(const std::string& path) const;
+
+    // The manifest as a build's manifest file (for a download run in another process).
+    void writeManifest(const std::filesystem::path& file) const;
 
     // Runs one download; beforeRun may adjust the inputs.
     RecordedRun download(const std::function<void(DownloadInputs&)>& beforeRun = {}, const DuringRun& during = {});
