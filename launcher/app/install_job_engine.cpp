@@ -79,10 +79,7 @@ InstallJobEngine installJobEngine(LauncherController& controller, ApiClient& api
                 debugOutput("game registry: write failed (" + error + ")");
         });
     };
-    engine.removePartialFolder = [](std::string folder) {
-        // Nobody waits: a folder that cannot be removed now is removed by the next run.
-        (void)removePartialFolder(partialFolderOf(folder));
-    };
+    engine.removePartialFolder = [](std::string folder) { return removePartialFolder(partialFolderOf(folder)); };
     return engine;
 }
 

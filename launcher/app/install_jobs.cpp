@@ -485,8 +485,15 @@ QCoro::Task<void> InstallJobs::runPass(Ticket ticket, FetchedManifest fetched, s
     }
     if (m_runningPass == pass.get())
         m_runningPass = nullptr;
-    m_passRunning = false;
     pass.reset();
+    if (const auto cancelledIn = std::exchange(m_removePartialAfterPass, std::nullopt);
+        cancelledIn && m_engine.removePartialFolder) {
+        // Before the pass counts as ended: a job started again at once on the same
+        // folder must not write partial files that this removal is still deleting.
+        auto removing = m_engine.removePartialFolder(*cancelledIn);
+        co_await removing;
+    }
+    m_passRunning = false;
 
     const bool current = isCurrent(ticket);
     if (result.outcome != DownloadOutcome::completed || !current)
@@ -503,11 +510,6 @@ QCoro::Task<void> InstallJobs::runPass(Ticket ticket, FetchedManifest fetched, s
 
 void InstallJobs::afterPass()
 {
-    if (m_removePartialAfterPass) {
-        if (m_engine.removePartialFolder)
-            m_engine.removePartialFolder(*m_removePartialAfterPass);
-        m_removePartialAfterPass.reset();
-    }
     const auto& job = m_controller.currentJob;
     if (m_driveAfterPass && job && !job->paused) {
         m_driveAfterPass = false;

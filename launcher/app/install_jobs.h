@@ -72,8 +72,10 @@ struct InstallJobEngine {
     std::function<QCoro::Task<void>(std::string folder, Manifest manifest)> removeObsoleteFiles;
     // Records the install for other programs; nobody waits for it.
     std::function<void(std::string gameId, std::string folder, std::string version)> writeRegistryEntry;
-    // Deletes a game folder's partial folder (after a cancelled pass); nobody waits.
-    std::function<void(std::string folder)> removePartialFolder;
+    // Deletes a game folder's partial folder after a cancelled pass (false: some of it
+    // stays, for the next pass to continue or replace). The pass counts as running
+    // until it has ended, so that no new pass writes into the folder meanwhile.
+    std::function<QCoro::Task<bool>(std::string folder)> removePartialFolder;
 };
 
 // What the jobs need from the rest of the application; all references outlive them.

@@ -104,7 +104,14 @@ protected:
         engine.writeRegistryEntry = [this](std::string gameId, std::string folder, std::string version) {
             registryWrites.push_back(gameId + " " + version + " " + folder);
         };
-        engine.removePartialFolder = [](std::string folder) { (void)removePartialFolder(partialFolderOf(folder)); };
+        engine.removePartialFolder = [this](std::string folder) -> QCoro::Task<bool> {
+            if (removalGate) {
+                auto opened = removalGate->wait();
+                co_await opened;
+            }
+            auto removing = removePartialFolder(partialFolderOf(folder));
+            co_return co_await removing;
+        };
         jobs.reset();
         jobs = std::make_unique<InstallJobs>(
             InstallJobContext{*controller, errorLog, saver, reporter,
@@ -183,6 +190,7 @@ protected:
     std::string manifestVersion = "1.0.0";
     std::optional<FetchedManifest> nextManifest;
     std::shared_ptr<OneShot<DownloadResult>> passEnd;
+    std::shared_ptr<OneShot<bool>> removalGate; // when set, partial folders go only once it opens
     std::vector<DownloadInputs> passInputs;
     DownloadCallbacks passCallbacks;
     std::vector<Json> reports;
@@ -405,6 +413,27 @@ TEST_F(InstallJobsTest, CancellingADownloadLeavesNoPartialFolderAndNoResumeFile)
     EXPECT_FALSE(resumeFileExists());
     EXPECT_EQ(controller->games[0].status, GameStatus::notInstalled);
     EXPECT_FALSE(jobs->passRunning());
+}
+
+TEST_F(InstallJobsTest, AJobStartedAgainRightAfterACancelWaitsUntilTheOldPartialFilesAreGone)
+{
+    removalGate = std::make_shared<OneShot<bool>>(); // a removal that takes a while (a file held by a scanner)
+    std::filesystem::create_directories(partialFolderOf(folder()));
+    std::ofstream(partialFolderOf(folder()) / "pack.bin") << "half";
+    jobs->startJob(kGame);
+    answerManifestAndWaitForPass();
+    jobs->cancelJob();
+    test::pumpEvents();
+    jobs->startJob(kGame); // the player installs the game again at once
+    test::pumpEvents();
+    EXPECT_EQ(manifestFetches, 1) << "the new job started while the old partial folder was being removed";
+    EXPECT_TRUE(jobs->passRunning());
+
+    removalGate->set(true);
+    ASSERT_TRUE(test::pumpUntil([&] { return manifestFetches == 2; }, 5s));
+    EXPECT_FALSE(std::filesystem::exists(partialFolderOf(folder())));
+    answerManifestAndWaitForPass();
+    EXPECT_EQ(passInputs.back().gameFolder, folder());
 }
 
 // --- Completion ----------------------------------------------------------------------------------
