@@ -244,7 +244,8 @@ std::vector<std::int64_t> reuseBlocks(const std::filesystem::path& oldFile, cons
         return {};
     std::unique_ptr<BackgroundBlockWriter> writer;
     try {
-        writer = std::make_unique<BackgroundBlockWriter>(platform::WritableFile(partialFile), layout);
+        writer = std::make_unique<BackgroundBlockWriter>(
+            platform::WritableFile(partialFile, platform::WritableFile::Opening::existingOnly), layout);
     } catch (const std::exception&) {
         return {}; // the partial file cannot be opened for writing
     }

@@ -77,7 +77,9 @@ QCoro::Task<void> saveJournal(const FileJob& job, BlockPlan& plan)
             return;
         try {
             {
-                platform::WritableFile data(partial);
+                // Flushes the file the blocks went into: one made anew after it went
+                // would hold none of them.
+                platform::WritableFile data(partial, platform::WritableFile::Opening::existingOnly);
                 data.syncData();
                 data.close();
             }
@@ -204,7 +206,10 @@ QCoro::Task<void> blockWorker(DownloadRun& run, FileJob& job, BlockPlan& plan)
                 if (status != 206)
                     return false;
                 requireRequestedRange(head, start, end);
-                out.emplace(job.partial);
+                // Made at its full length when the transfer began; if it went since,
+                // this block must not start a new file (the blocks before it would be
+                // zeros behind a hash taken as they arrived).
+                out.emplace(job.partial, platform::WritableFile::Opening::existingOnly);
                 return true;
             };
             auto onData = [&](std::string_view piece) {

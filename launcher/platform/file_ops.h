@@ -32,13 +32,18 @@ private:
     std::string m_systemText;
 };
 
-// A file open for positioned writing. Opening creates it when missing and never
-// truncates it; several may be open on one file at once (the block requests of one
-// partial file), and readers are not shut out. Closing happens on destruction too
-// (errors then ignored).
+// A file open for positioned writing. Opening never truncates it; several may be open
+// on one file at once (the block requests of one partial file), and readers are not
+// shut out. Closing happens on destruction too (errors then ignored).
 class WritableFile {
 public:
-    explicit WritableFile(const std::filesystem::path& path);
+    enum class Opening {
+        createIfMissing,
+        // A file that is not there is an error: writes meant for a file that was made
+        // earlier must not land in a new one made in its place after it went.
+        existingOnly,
+    };
+    explicit WritableFile(const std::filesystem::path& path, Opening opening = Opening::createIfMissing);
     WritableFile(WritableFile&& other) noexcept;
     WritableFile& operator=(WritableFile&& other) noexcept;
     ~WritableFile();

@@ -46,8 +46,8 @@ std::vector<std::exception_ptr> syncFileSystemsOf(const std::vector<std::filesys
 
 } // namespace
 
-WritableFile::WritableFile(const std::filesystem::path& path)
-    : m_handle(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644))
+WritableFile::WritableFile(const std::filesystem::path& path, Opening opening)
+    : m_handle(::open(path.c_str(), O_WRONLY | O_CLOEXEC | (opening == Opening::createIfMissing ? O_CREAT : 0), 0644))
 {
     if (m_handle < 0)
         fail("cannot open for writing");

@@ -19,10 +19,11 @@ const std::intptr_t kNoHandle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_V
 
 } // namespace
 
-WritableFile::WritableFile(const std::filesystem::path& path)
-    : m_handle(reinterpret_cast<std::intptr_t>(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)))
+WritableFile::WritableFile(const std::filesystem::path& path, Opening opening)
+    : m_handle(reinterpret_cast<std::intptr_t>(
+          CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, opening == Opening::createIfMissing ? OPEN_ALWAYS : OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL, nullptr)))
 {
     if (m_handle == kNoHandle)
         fail("cannot open for writing");

@@ -267,6 +267,27 @@ TEST_F(BlockDownloaderTest, AJournalIsContinuedWithItsMissingBlocksOnly)
     EXPECT_EQ(std::get<0>(run.progress.front()), 64 * KiB);
 }
 
+TEST_F(BlockDownloaderTest, APartialFileThatVanishesDuringItsBlocksIsNeverPlacedRebuilt)
+{
+    // One block at a time, so that every byte is hashed as it arrives: a new file made
+    // in place of the vanished one would hold zeros where the hash saw the first blocks.
+    tunables.blockWorkers = 1;
+    tunables.spanBytes = 64 * KiB;
+    RangeRoute& route = addFile("big.pak", patternBytes(512 * KiB, 19), 64 * KiB);
+    route.faults().slowFrom = 128 * KiB; // the third block waits: time for the progress to show two
+    route.faults().delay = std::chrono::milliseconds(300);
+    bool removed = false;
+    const RecordedRun run = download({}, [&](BlockDownloader&, const RecordedRun& sofar) {
+        if (!removed && !sofar.progress.empty() && std::get<0>(sofar.progress.back()) >= 128 * KiB) {
+            removed = std::filesystem::remove(partialPath("big.pak")); // another program deletes it
+        }
+    });
+    ASSERT_TRUE(removed);
+    const std::string placed = onDisk("big.pak");
+    EXPECT_TRUE(placed == "<missing>" || placed == route.content()) << "a rebuilt partial file was placed";
+    EXPECT_FALSE(run.outcome == DownloadOutcome::completed && placed != route.content());
+}
+
 TEST_F(BlockDownloaderTest, AJournalOfAnotherBlockSizeIsIgnored)
 {
     RangeRoute& route = addFile("big.pak", patternBytes(256 * KiB, 18), 64 * KiB);
