@@ -57,8 +57,13 @@ std::vector<std::exception_ptr> placeGroupFlushingWith(const std::vector<Placeme
         partials.push_back(group[i].partial);
     try {
         const std::vector<std::exception_ptr> unflushed = flush(partials);
-        for (std::size_t k = 0; k < flushing.size() && k < unflushed.size(); ++k)
+        for (std::size_t k = 0; k < flushing.size() && k < unflushed.size(); ++k) {
             errors[flushing[k]] = unflushed[k];
+            // A file whose own bytes missed the disk goes too: a second flush would
+            // not hear of the loss again and would take it as durable.
+            if (unflushed[k])
+                removeQuietly(group[flushing[k]].partial);
+        }
     } catch (...) {
         // Which file's bytes missed the disk cannot be told: every file of the group
         // fails, and its partial file goes so that it is fetched again rather than

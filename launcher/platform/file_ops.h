@@ -81,7 +81,8 @@ void syncFolder(const std::filesystem::path& folder);
 // (everything written to it so far, these files included); on Windows each file is
 // flushed. Several finished files can so be made durable together before their renames.
 // Answers, file by file, what kept a file from being flushed (none: it is durable; a
-// file that is not there is an error, never created empty). Raises FileSystemError
+// file that is not there is an error, never created empty; so is a file whose bytes
+// the disk failed to store, even when another flush already heard of it). Raises FileSystemError
 // when a flush failed that no single file can be blamed for (a file system's, on
 // Linux): then none of the files may be taken as durable, and flushing them again
 // would not tell, since a write-back error is reported once.

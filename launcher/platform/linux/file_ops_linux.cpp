@@ -19,30 +19,47 @@ namespace {
 
 int fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
-// Flushes each file system holding one of paths once (syncfs). A path that cannot be
-// opened gets its error in the answer; a failed flush raises.
-std::vector<std::exception_ptr> syncFileSystemsOf(const std::vector<std::filesystem::path>& paths,
-                                                  const std::string& action)
-{
-    std::vector<std::exception_ptr> unopened(paths.size());
-    std::set<dev_t> flushed;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const int handle = ::open(paths[i].empty() ? "." : paths[i].c_str(), O_RDONLY | O_CLOEXEC);
-        if (handle < 0) {
-            unopened[i] = std::make_exception_ptr(FileSystemError(errno, std::strerror(errno), action));
-            continue;
+// Opens each path and flushes each file system holding one of them once (syncfs). A
+// path that cannot be opened gets its error in unopened; a failed flush raises. The
+// handles stay open until destruction (-1 where opening failed).
+class FileSystemsFlushed {
+public:
+    FileSystemsFlushed(const std::vector<std::filesystem::path>& paths, const std::string& action)
+        : handles(paths.size(), -1), unopened(paths.size())
+    {
+        std::set<dev_t> flushed;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            handles[i] = ::open(paths[i].empty() ? "." : paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (handles[i] < 0) {
+                unopened[i] = std::make_exception_ptr(FileSystemError(errno, std::strerror(errno), action));
+                continue;
+            }
+            struct stat info {};
+            const bool known = ::fstat(handles[i], &info) == 0;
+            const bool synced = !known || flushed.contains(info.st_dev) || ::syncfs(handles[i]) == 0;
+            const int code = errno;
+            if (!known || !synced) {
+                closeAll();
+                fail(action, code);
+            }
+            flushed.insert(info.st_dev);
         }
-        struct stat info {};
-        const bool known = ::fstat(handle, &info) == 0;
-        const bool synced = !known || flushed.contains(info.st_dev) || ::syncfs(handle) == 0;
-        const int code = errno;
-        ::close(handle);
-        if (!known || !synced)
-            fail(action, code);
-        flushed.insert(info.st_dev);
     }
-    return unopened;
-}
+    ~FileSystemsFlushed() { closeAll(); }
+    FileSystemsFlushed(const FileSystemsFlushed&) = delete;
+    FileSystemsFlushed& operator=(const FileSystemsFlushed&) = delete;
+
+    std::vector<int> handles;
+    std::vector<std::exception_ptr> unopened;
+
+private:
+    void closeAll()
+    {
+        for (int& handle : handles)
+            if (handle >= 0)
+                ::close(std::exchange(handle, -1));
+    }
+};
 
 } // namespace
 
@@ -142,12 +159,25 @@ void syncFolder(const std::filesystem::path& folder)
 
 std::vector<std::exception_ptr> flushFilesTogether(const std::vector<std::filesystem::path>& files)
 {
-    return syncFileSystemsOf(files, "cannot flush to the disk");
+    // A file system reports a lost write once, to the first flush of it that asks,
+    // which may be another group's; a file keeps its own record of one until a handle
+    // of it asks. So each file is held open across the file systems' flushes, then asked
+    // (sync_file_range waits for what is left to write, nothing by then, and answers the
+    // file's own error), and a file whose bytes were lost is never taken as durable.
+    FileSystemsFlushed flushed(files, "cannot flush to the disk");
+    std::vector<std::exception_ptr> errors = std::move(flushed.unopened);
+    constexpr unsigned kWaitAndAsk = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (flushed.handles[i] >= 0 && ::sync_file_range(flushed.handles[i], 0, 0, kWaitAndAsk) != 0)
+            errors[i] = std::make_exception_ptr(FileSystemError(errno, std::strerror(errno), "cannot flush to the disk"));
+    }
+    return errors;
 }
 
 void syncFoldersTogether(const std::vector<std::filesystem::path>& folders)
 {
-    for (const std::exception_ptr& unopened : syncFileSystemsOf(folders, "cannot flush the folder"))
+    const FileSystemsFlushed flushed(folders, "cannot flush the folder");
+    for (const std::exception_ptr& unopened : flushed.unopened)
         if (unopened)
             std::rethrow_exception(unopened);
 }

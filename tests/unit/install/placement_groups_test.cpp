@@ -110,6 +110,30 @@ TEST(PlacementGroups, AProgramHasItsPermissionBeforeItsContentIsFlushed)
     EXPECT_TRUE(executableWhenFlushed) << "a crash after the rename would leave the program without it";
 }
 
+TEST(PlacementGroups, AFileWhoseOwnBytesMissedTheDiskIsNotPlacedAndLosesItsPartial)
+{
+    test::TempDir dir;
+    const auto placementIn = [&](const std::string& name) {
+        return Placement{dir / ".partial" / name, dir / "game" / name, false};
+    };
+    const std::vector<Placement> group = {placementIn("a.pak"), placementIn("b.pak")};
+    ASSERT_TRUE(writeFileInPlace(group[0].partial, "new a"));
+    ASSERT_TRUE(writeFileInPlace(group[1].partial, "new b"));
+    ASSERT_TRUE(writeFileInPlace(group[1].final, "old b"));
+
+    const auto errors = placeGroupFlushingWith(group, [](const std::vector<std::filesystem::path>& files) {
+        std::vector<std::exception_ptr> answers(files.size());
+        answers.at(1) = std::make_exception_ptr(platform::FileSystemError(EIO, "Input/output error", "cannot flush to the disk"));
+        return answers;
+    });
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_FALSE(errors[0]);
+    EXPECT_TRUE(errors[1]);
+    EXPECT_EQ(readWholeFile(group[0].final), "new a");
+    EXPECT_EQ(readWholeFile(group[1].final), "old b");
+    EXPECT_FALSE(std::filesystem::exists(group[1].partial)) << "a second flush would not hear of the loss";
+}
+
 TEST(PlacementGroups, AFlushThatFailsForTheGroupFailsEveryFileAndDropsItsPartial)
 {
     test::TempDir dir;
