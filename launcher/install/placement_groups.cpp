@@ -7,6 +7,20 @@
 #include <utility>
 
 namespace cvn {
+namespace {
+
+bool isFailedFlush(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::FlushFailedError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
 
 std::vector<std::exception_ptr> placeGroup(const std::vector<Placement>& group)
 {
@@ -60,8 +74,9 @@ std::vector<std::exception_ptr> placeGroupFlushingWith(const std::vector<Placeme
         for (std::size_t k = 0; k < flushing.size() && k < unflushed.size(); ++k) {
             errors[flushing[k]] = unflushed[k];
             // A file whose own bytes missed the disk goes too: a second flush would
-            // not hear of the loss again and would take it as durable.
-            if (unflushed[k])
+            // not hear of the loss again and would take it as durable. One that could
+            // not be opened (held by another program) keeps its bytes for the next try.
+            if (unflushed[k] && isFailedFlush(unflushed[k]))
                 removeQuietly(group[flushing[k]].partial);
         }
     } catch (...) {

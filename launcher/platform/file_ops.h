@@ -32,6 +32,13 @@ private:
     std::string m_systemText;
 };
 
+// A flush that failed: the bytes written may exist only in memory, and a second flush
+// would not tell (the system reports a lost write once).
+class FlushFailedError : public FileSystemError {
+public:
+    using FileSystemError::FileSystemError;
+};
+
 // A file open for positioned writing. Opening never truncates it; several may be open
 // on one file at once (the block requests of one partial file), and readers are not
 // shut out. Closing happens on destruction too (errors then ignored).
@@ -81,8 +88,9 @@ void syncFolder(const std::filesystem::path& folder);
 // (everything written to it so far, these files included); on Windows each file is
 // flushed. Several finished files can so be made durable together before their renames.
 // Answers, file by file, what kept a file from being flushed (none: it is durable; a
-// file that is not there is an error, never created empty; so is a file whose bytes
-// the disk failed to store, even when another flush already heard of it). Raises FileSystemError
+// file that is not there or cannot be opened is a FileSystemError, never created
+// empty; a file whose bytes the disk failed to store is a FlushFailedError, even when
+// another flush already heard of the loss). Raises FileSystemError
 // when a flush failed that no single file can be blamed for (a file system's, on
 // Linux): then none of the files may be taken as durable, and flushing them again
 // would not tell, since a write-back error is reported once.

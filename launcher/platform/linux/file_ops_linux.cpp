@@ -169,7 +169,7 @@ std::vector<std::exception_ptr> flushFilesTogether(const std::vector<std::filesy
     constexpr unsigned kWaitAndAsk = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (flushed.handles[i] >= 0 && ::sync_file_range(flushed.handles[i], 0, 0, kWaitAndAsk) != 0)
-            errors[i] = std::make_exception_ptr(FileSystemError(errno, std::strerror(errno), "cannot flush to the disk"));
+            errors[i] = std::make_exception_ptr(FlushFailedError(errno, std::strerror(errno), "cannot flush to the disk"));
     }
     return errors;
 }

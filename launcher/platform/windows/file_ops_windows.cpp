@@ -130,7 +130,7 @@ std::vector<std::exception_ptr> flushFilesTogether(const std::vector<std::filesy
             const DWORD code = GetLastError();
             CloseHandle(handle);
             if (!flushed)
-                fail("cannot flush to the disk", code);
+                throw FlushFailedError(static_cast<int>(code), systemErrorText(code), "cannot flush to the disk");
         } catch (const FileSystemError&) {
             errors[i] = std::current_exception();
         }

@@ -144,6 +144,7 @@ TEST_F(DownloadKillTest, AnUpdateKilledAtManyStepsLeavesEveryFileOldOrNew)
         startChild(child);
         ASSERT_TRUE(pumpUntil([&] { return requestCount() >= before + requests || child.state() == QProcess::NotRunning; },
                               20s));
+        const bool endedAlone = child.state() == QProcess::NotRunning;
         killChild(child);
         const std::map<std::string, std::string> files = gameFiles();
         for (const auto& [path, bytes] : files) {
@@ -153,7 +154,8 @@ TEST_F(DownloadKillTest, AnUpdateKilledAtManyStepsLeavesEveryFileOldOrNew)
         }
         for (const auto& [path, bytes] : oldFiles)
             EXPECT_TRUE(files.contains(path)) << path << " vanished";
-        if (child.exitStatus() == QProcess::NormalExit) {
+        if (endedAlone) {
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "the download process crashed on its own";
             EXPECT_EQ(child.exitCode(), 0) << "the run that was not killed completes";
             finishedAlone = true;
             break;
@@ -164,6 +166,7 @@ TEST_F(DownloadKillTest, AnUpdateKilledAtManyStepsLeavesEveryFileOldOrNew)
         QProcess last;
         startChild(last);
         ASSERT_TRUE(last.waitForFinished(60000));
+        EXPECT_EQ(last.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(last.exitCode(), 0) << "the run left alone completes";
     }
     EXPECT_EQ(gameFiles(), newFiles);

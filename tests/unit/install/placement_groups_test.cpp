@@ -110,28 +110,45 @@ TEST(PlacementGroups, AProgramHasItsPermissionBeforeItsContentIsFlushed)
     EXPECT_TRUE(executableWhenFlushed) << "a crash after the rename would leave the program without it";
 }
 
-TEST(PlacementGroups, AFileWhoseOwnBytesMissedTheDiskIsNotPlacedAndLosesItsPartial)
+TEST(PlacementGroups, AFileWhoseOwnFlushFailsIsNotPlacedAndLosesItsPartialOnlyIfItsBytesMayBeLost)
 {
-    test::TempDir dir;
-    const auto placementIn = [&](const std::string& name) {
-        return Placement{dir / ".partial" / name, dir / "game" / name, false};
+    struct Case {
+        const char* name;
+        std::exception_ptr flushAnswer;
+        bool partialKept;
     };
-    const std::vector<Placement> group = {placementIn("a.pak"), placementIn("b.pak")};
-    ASSERT_TRUE(writeFileInPlace(group[0].partial, "new a"));
-    ASSERT_TRUE(writeFileInPlace(group[1].partial, "new b"));
-    ASSERT_TRUE(writeFileInPlace(group[1].final, "old b"));
+    const std::vector<Case> cases = {
+        {"its bytes missed the disk",
+         std::make_exception_ptr(platform::FlushFailedError(EIO, "Input/output error", "cannot flush to the disk")), false},
+        {"held open by another program",
+         std::make_exception_ptr(platform::FileSystemError(EBUSY, "Device or resource busy", "cannot open for writing")),
+         true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::TempDir dir;
+        const auto placementIn = [&](const std::string& name) {
+            return Placement{dir / ".partial" / name, dir / "game" / name, false};
+        };
+        const std::vector<Placement> group = {placementIn("a.pak"), placementIn("b.pak")};
+        ASSERT_TRUE(writeFileInPlace(group[0].partial, "new a"));
+        ASSERT_TRUE(writeFileInPlace(group[1].partial, "new b"));
+        ASSERT_TRUE(writeFileInPlace(group[1].final, "old b"));
 
-    const auto errors = placeGroupFlushingWith(group, [](const std::vector<std::filesystem::path>& files) {
-        std::vector<std::exception_ptr> answers(files.size());
-        answers.at(1) = std::make_exception_ptr(platform::FileSystemError(EIO, "Input/output error", "cannot flush to the disk"));
-        return answers;
-    });
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_FALSE(errors[0]);
-    EXPECT_TRUE(errors[1]);
-    EXPECT_EQ(readWholeFile(group[0].final), "new a");
-    EXPECT_EQ(readWholeFile(group[1].final), "old b");
-    EXPECT_FALSE(std::filesystem::exists(group[1].partial)) << "a second flush would not hear of the loss";
+        const auto errors = placeGroupFlushingWith(group, [&](const std::vector<std::filesystem::path>& files) {
+            std::vector<std::exception_ptr> answers(files.size());
+            answers.at(1) = row.flushAnswer;
+            return answers;
+        });
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_FALSE(errors[0]);
+        EXPECT_TRUE(errors[1]);
+        EXPECT_EQ(readWholeFile(group[0].final), "new a");
+        EXPECT_EQ(readWholeFile(group[1].final), "old b");
+        // Lost bytes: a second flush would not hear of the loss. Held open: the next try
+        // places the same bytes.
+        EXPECT_EQ(std::filesystem::exists(group[1].partial), row.partialKept);
+    }
 }
 
 TEST(PlacementGroups, AFlushThatFailsForTheGroupFailsEveryFileAndDropsItsPartial)
