@@ -22,6 +22,18 @@ Placement placementOf(const std::string& name)
     return {std::filesystem::path(".partial") / name, std::filesystem::path("game") / name, false};
 }
 
+// Two finished files, a.pak and b.pak, their partial files written ("new a", "new b").
+std::vector<Placement> twoFinishedFilesIn(const test::TempDir& dir)
+{
+    const auto placementIn = [&](const std::string& name) {
+        return Placement{dir / ".partial" / name, dir / "game" / name, false};
+    };
+    std::vector<Placement> group = {placementIn("a.pak"), placementIn("b.pak")};
+    EXPECT_TRUE(writeFileInPlace(group[0].partial, "new a"));
+    EXPECT_TRUE(writeFileInPlace(group[1].partial, "new b"));
+    return group;
+}
+
 // place() as a task with a result, for the task runner.
 QCoro::Task<bool> placed(PlacementGroups& groups, Placement placement)
 {
@@ -127,12 +139,7 @@ TEST(PlacementGroups, AFileWhoseOwnFlushFailsIsNotPlacedAndLosesItsPartialOnlyIf
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         test::TempDir dir;
-        const auto placementIn = [&](const std::string& name) {
-            return Placement{dir / ".partial" / name, dir / "game" / name, false};
-        };
-        const std::vector<Placement> group = {placementIn("a.pak"), placementIn("b.pak")};
-        ASSERT_TRUE(writeFileInPlace(group[0].partial, "new a"));
-        ASSERT_TRUE(writeFileInPlace(group[1].partial, "new b"));
+        const std::vector<Placement> group = twoFinishedFilesIn(dir);
         ASSERT_TRUE(writeFileInPlace(group[1].final, "old b"));
 
         const auto errors = placeGroupFlushingWith(group, [&](const std::vector<std::filesystem::path>& files) {
@@ -154,12 +161,7 @@ TEST(PlacementGroups, AFileWhoseOwnFlushFailsIsNotPlacedAndLosesItsPartialOnlyIf
 TEST(PlacementGroups, AFlushThatFailsForTheGroupFailsEveryFileAndDropsItsPartial)
 {
     test::TempDir dir;
-    const auto placementIn = [&](const std::string& name) {
-        return Placement{dir / ".partial" / name, dir / "game" / name, false};
-    };
-    const std::vector<Placement> group = {placementIn("a.pak"), placementIn("b.pak")};
-    ASSERT_TRUE(writeFileInPlace(group[0].partial, "new a"));
-    ASSERT_TRUE(writeFileInPlace(group[1].partial, "new b"));
+    const std::vector<Placement> group = twoFinishedFilesIn(dir);
     ASSERT_TRUE(writeFileInPlace(group[0].final, "old a"));
 
     const auto errors = placeGroupFlushingWith(group, [](const std::vector<std::filesystem::path>&) -> std::vector<std::exception_ptr> {
