@@ -20,7 +20,6 @@
 #include "platform/file_stamp.h"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -105,10 +104,7 @@ int blocks(const fs::path& file, std::int64_t blockSize, const fs::path& out)
         const auto count = static_cast<std::size_t>(in.gcount());
         if (count == 0)
             break;
-        char weak[9];
-        std::snprintf(weak, sizeof weak, "%08x", weakHashOf(rollingHash(block.data(), count)));
-        hashes += weak;
-        hashes += asText(strongPrefixOf(block.data(), count));
+        hashes += blockRecordOf(block.data(), count);
     }
     return writeFileInPlace(out, hashes) ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace cvn {
 
@@ -78,6 +79,15 @@ BlockRecord blockRecord(const ManifestBlocks& blocks, std::int64_t index)
         weak = (weak << 4) | digit;
     }
     return {hex ? std::optional(weak) : std::nullopt, record.substr(8)};
+}
+
+std::string blockRecordOf(const unsigned char* bytes, std::size_t count)
+{
+    char weak[9];
+    std::snprintf(weak, sizeof weak, "%08x", static_cast<unsigned>(weakHashOf(rollingHash(bytes, count))));
+    std::string record(weak, 8);
+    record += asText(strongPrefixOf(bytes, count));
+    return record;
 }
 
 } // namespace cvn

@@ -64,4 +64,8 @@ struct BlockRecord {
 // Record index (0 <= index < blocks.blockCount()); the view points into blocks.hashes.
 BlockRecord blockRecord(const ManifestBlocks& blocks, std::int64_t index);
 
+// The record a block list holds for a block of these bytes: the weak hash as 8
+// lower-case hexadecimal digits, then the strong prefix.
+std::string blockRecordOf(const unsigned char* bytes, std::size_t count);
+
 } // namespace cvn

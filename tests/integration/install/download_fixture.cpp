@@ -6,7 +6,6 @@
 #include "net/crypto.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace cvn::test {
 
@@ -38,11 +37,7 @@ ManifestBlocks matchingBlockListFor(const std::string& content, std::int64_t blo
     const auto step = static_cast<std::size_t>(blockSize);
     for (std::size_t start = 0; start < content.size(); start += step) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(content.data()) + start;
-        const std::size_t count = std::min(step, content.size() - start);
-        char weak[9];
-        std::snprintf(weak, sizeof weak, "%08x", weakHashOf(rollingHash(bytes, count)));
-        const StrongPrefix strong = strongPrefixOf(bytes, count);
-        blocks.hashes.append(weak, 8).append(strong.data(), strong.size());
+        blocks.hashes += blockRecordOf(bytes, std::min(step, content.size() - start));
     }
     return blocks;
 }

@@ -228,6 +228,10 @@ TEST(BlockReuse, RollingHashMatchesItsDefinition)
     for (const std::size_t length : {0u, 1u, 3u, 4u, 5u, 64u, 1031u}) {
         SCOPED_TRACE(length);
         EXPECT_EQ(weakHashOf(rollingHash(data, length)), naiveWeak(std::string_view(bytes).substr(0, length)));
+        if (length > 0) {
+            const std::string block = bytes.substr(0, length);
+            EXPECT_EQ(blockRecordOf(data, length), blockListOf(block, static_cast<std::int64_t>(length)).hashes);
+        }
     }
     EXPECT_EQ(rollingPower(0), 1u);
     EXPECT_EQ(rollingPower(3), kRollingPrime * kRollingPrime * kRollingPrime);
