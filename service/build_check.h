@@ -1,10 +1,10 @@
 #pragma once
 // Checks a build folder (ROOT/<game>/<version>) the way a launcher will meet it: the
-// signature over manifest.json verifies with the given key, the manifest reads
-// strictly and names this game and version, and every file it lists is where the
-// download address leads (its own files/ folder, or the one its "src" names), a plain
-// file inside the tree with the listed size, SHA-256 and block list. Files the build
-// folder holds but does not list count as problems too.
+// signature over manifest.json verifies with the given key, the manifest reads as a
+// launcher reads it (build_manifest.h) and names this game and version, and every
+// file it lists is where the download address leads (its own files/ folder, or the
+// one its "src" names), a plain file inside the tree with the listed size, SHA-256 and
+// block list. Files the build folder holds but does not list count as problems too.
 
 #include <filesystem>
 #include <optional>

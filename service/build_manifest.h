@@ -9,10 +9,17 @@
 // when true), files are sorted by path and "removed" is sorted: the same build always
 // gives the same bytes.
 //
-// readBuildManifest is the strict reader for manifests read back from disk (verify,
-// publish, --previous): exact member types, safe relative paths, a "src" that is one
-// safe folder name, block lists whose record count matches the size, no duplicate
-// paths. It never trusts a manifest to name a place outside its tree.
+// readBuildManifest reads a manifest back from disk (verify, publish, --previous) the
+// way launchers read it, member by member: what a launcher installs is never refused
+// for its form. Optional members that are absent, null or of another type mean what
+// they mean to a launcher ("removed" an empty list, "stateRules" 0, "executable" and
+// "src" none, "state" and "force" false, "blocks" no block list), elements of "removed"
+// that are not text are skipped, and members nobody knows are ignored. Beyond what a
+// launcher refuses, the reader refuses what would break a player's install: a path or
+// "src" that some launcher platform cannot hold or that the download server will not
+// serve, a file listed twice, a hash or block list that cannot describe the file, an
+// executable that is not one of the files. It never trusts a manifest to name a place
+// outside its tree.
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +37,7 @@ struct BuildBlocks {
 };
 
 struct BuildFile {
-    std::string path;
+    std::string path; // "/"-separated; launchers take a backslash in the manifest as one too
     std::int64_t size = 0;
     std::string sha256;
     std::optional<BuildBlocks> blocks;
@@ -47,7 +54,7 @@ struct BuildManifest {
     std::optional<std::string> executable;
     std::int64_t stateRules = 1;
     std::vector<BuildFile> files;
-    std::vector<std::string> removed;
+    std::vector<std::string> removed; // "/"-separated, as file paths
     bool operator==(const BuildManifest&) const = default;
 };
 

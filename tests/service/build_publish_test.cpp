@@ -1,6 +1,6 @@
 // Builds as cvn-publish makes them: the publish/verify round trip and what breaks it,
 // block lists against an independent computation, --previous with "src" and
-// "removed", the same bytes for the same input, and the strict manifest reader.
+// "removed", the same bytes for the same input, and the manifest writer's round trip.
 #include <fstream>
 
 #include <openssl/sha.h>
@@ -224,44 +224,11 @@ TEST_F(BuildPublishTest, VerifyFindsTamperingAndWrongKeys)
     }
 }
 
-TEST(BuildManifestReader, RefusesWhatCouldMisleadAndRoundTripsWhatItWrites)
+// Which manifests the reader accepts, against the launcher's parser:
+// manifest_agreement_test.cpp.
+TEST(BuildManifestReader, RoundTripsWhatItWrites)
 {
     const std::string sha(64, 'a');
-    const auto manifestWith = [&](const std::string& files, const std::string& extra = "") {
-        return R"({"slug":"g","version":"1.0","totalBytes":3,"stateRules":1,"files":)" + files + R"(,"removed":[])" + extra
-            + "}";
-    };
-    const auto file = [&](const std::string& members) {
-        return R"([{"path":"a/b.dat","size":3,"sha256":")" + sha + "\"" + members + "}]";
-    };
-    ASSERT_TRUE(std::holds_alternative<service::BuildManifest>(service::readBuildManifest(manifestWith(file("")))));
-    const std::vector<std::pair<const char*, std::string>> refused{
-        {"parent step", manifestWith(R"([{"path":"../b.dat","size":3,"sha256":")" + sha + "\"}]")},
-        {"empty segment", manifestWith(R"([{"path":"a//b.dat","size":3,"sha256":")" + sha + "\"}]")},
-        {"absolute", manifestWith(R"([{"path":"/etc/passwd","size":3,"sha256":")" + sha + "\"}]")},
-        {"backslash", manifestWith(R"([{"path":"a\\b.dat","size":3,"sha256":")" + sha + "\"}]")},
-        {"drive", manifestWith(R"([{"path":"C:b.dat","size":3,"sha256":")" + sha + "\"}]")},
-        {"src leaving the game", manifestWith(file(R"(,"src":"../other")"))},
-        {"src nested", manifestWith(file(R"(,"src":"1.0/files")"))},
-        {"upper-case hash", manifestWith(R"([{"path":"a/b.dat","size":3,"sha256":")" + std::string(64, 'A') + "\"}]")},
-        {"blocks of the wrong count", manifestWith(file(R"(,"blocks":{"size":1,"hashes":")" + std::string(24, '0') + "\"}"))},
-        {"block size 0", manifestWith(file(R"(,"blocks":{"size":0,"hashes":""})"))},
-        {"state written false", manifestWith(file(R"(,"state":false)"))},
-        {"unknown member", manifestWith(file(R"(,"mode":"755")"))},
-        {"total that is not the sum", R"({"slug":"g","version":"1.0","totalBytes":4,"stateRules":1,"files":)" + file("")
-                                          + R"(,"removed":[]})"},
-        {"same path in other case",
-         manifestWith(R"([{"path":"a.dat","size":1,"sha256":")" + sha + R"("},{"path":"A.dat","size":2,"sha256":")" + sha
-                      + "\"}]")},
-        {"executable not listed", manifestWith(file(""), R"(,"executable":"game.exe")")},
-        {"unsafe removed entry", R"({"slug":"g","version":"1.0","totalBytes":3,"stateRules":1,"files":)" + file("")
-                                     + R"(,"removed":["../../x"]})"},
-        {"size as text", manifestWith(R"([{"path":"a/b.dat","size":"3","sha256":")" + sha + "\"}]")},
-        {"not JSON", "{"},
-    };
-    for (const auto& [name, bytes] : refused)
-        EXPECT_TRUE(std::holds_alternative<std::string>(service::readBuildManifest(bytes))) << name;
-
     service::BuildManifest manifest;
     manifest.slug = "g";
     manifest.version = "2.0";

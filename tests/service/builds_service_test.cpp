@@ -6,10 +6,12 @@
 #include <httplib.h>
 
 #include "core/files.h"
+#include "hand_made_build.h"
 #include "manifest_download.h"
 #include "process_runner.h"
 #include "service/admin.h"
 #include "service/byte_range.h"
+#include "service/publisher_keys.h"
 #include "service/send_throttle.h"
 #include "service_fixture.h"
 
@@ -122,6 +124,27 @@ TEST_F(BuildsServiceTest, AdminPublishRefusesTamperedBuildsAndMovesTheCatalogue)
     EXPECT_EQ(entry["version"], "0.2.0");
     EXPECT_EQ(entry["buildId"], crypto::sha256Hex(readWholeFile(good / "manifest.json").value_or("")));
     EXPECT_EQ(entry["sizeGb"], 0.01);
+}
+
+TEST_F(BuildsServiceTest, AdminPublishTakesABuildThatLeavesOptionalMembersOut)
+{
+    // As another publishing tool writes it: no "stateRules", no "removed", no block lists.
+    const std::string content = "a game";
+    const std::string manifest = R"({"slug":"hollow-tide","version":"0.5.0","totalBytes":6,"executable":"bin/game",)"
+                                 R"("files":[{"path":"bin/game","size":6,"sha256":")"
+                                 + crypto::sha256Hex(content) + R"("}]})";
+    const fs::path build = contentRoot() / "hollow-tide" / "0.5.0";
+    const service::PKey key = service::readPublisherPrivateKey(dataDir() / "demo-publisher");
+    writeHandMadeBuild(build, manifest, key.get(), {{"bin/game", content}});
+
+    std::string output;
+    ASSERT_EQ(admin({"publish", "--game", "hollow-tide", "--build", build.string()}, &output), 0) << output;
+    EXPECT_EQ(catalogueEntry("hollow-tide")["buildId"], crypto::sha256Hex(manifest));
+    const HttpResult answer = call(signIn("player@example.com"), "GET", "/v1/me/games/hollow-tide/manifest");
+    const Json handedOut = signedManifestOf(answer, endpoints.publicKey);
+    ASSERT_TRUE(handedOut.is_object()) << answer.body;
+    EXPECT_EQ(crypto::unbase64(answer.json()["manifest"]).value_or(""), manifest); // the signed bytes, untouched
+    EXPECT_EQ(filesNotMatching(client(), downloadPath(""), handedOut), std::vector<std::string>{});
 }
 
 TEST_F(BuildsServiceTest, DemoUpdateShiftsThePackAddsAndRemovesFiles)
