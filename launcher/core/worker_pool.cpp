@@ -35,10 +35,10 @@ void resumeThrough(QObject* receiver, std::coroutine_handle<> waiting)
 {
     QMetaObject::invokeMethod(
         receiver,
-        [receiver, waiting] {
+        handedOver([receiver, waiting] {
             receiver->deleteLater();
             waiting.resume();
-        },
+        }),
         Qt::QueuedConnection);
 }
 

@@ -8,6 +8,8 @@
 //   auto hashing = runOnWorker([path] { return sha256OfFile(path); });
 //   const std::string digest = co_await hashing;   // named first: see CONVENTIONS.md
 
+#include "core/thread_handoff.h"
+
 #include <QObject>
 #include <QThreadPool>
 
@@ -117,10 +119,10 @@ public:
     void await_suspend(std::coroutine_handle<> waiting)
     {
         auto* receiver = new QObject; // belongs to the awaiting thread
-        Where::start([this, waiting, receiver] {
+        Where::start(handedOver([this, waiting, receiver] {
             m_outcome.capture(m_function);
             detail::resumeThrough(receiver, waiting);
-        });
+        }));
     }
 
     Result await_resume() { return m_outcome.take(); }

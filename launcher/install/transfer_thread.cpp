@@ -1,5 +1,7 @@
 #include "install/transfer_thread.h"
 
+#include "core/thread_handoff.h"
+
 #include <QMetaObject>
 
 namespace cvn {
@@ -24,7 +26,7 @@ TransferThread::~TransferThread()
 
 void TransferThread::post(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_context, handedOver(std::move(work)), Qt::QueuedConnection);
 }
 
 OrderedDelivery::OrderedDelivery() : m_receiver(std::make_unique<QObject>()) {}
@@ -33,7 +35,7 @@ OrderedDelivery::~OrderedDelivery() = default;
 
 void OrderedDelivery::deliver(std::function<void()> call) const
 {
-    QMetaObject::invokeMethod(m_receiver.get(), std::move(call), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_receiver.get(), handedOver(std::move(call)), Qt::QueuedConnection);
 }
 
 } // namespace cvn
