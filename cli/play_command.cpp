@@ -2,6 +2,7 @@
 
 #include "app/launcher_core.h"
 #include "app/play_wiring.h"
+#include "app/scoped_listener.h"
 #include "cli/command_line_options.h"
 #include "cli/job_runner.h"
 #include "cli/load_games.h"
@@ -135,7 +136,7 @@ int playCommand(const std::vector<std::string>& args)
 
     const std::shared_ptr<CommandConsole> console = printToasts(core);
     PlayObserver observer{gameId};
-    c.addListener([&observer, &c] { observer.onChange(c); });
+    const ScopedListener following(c, [&observer, &c] { observer.onChange(c); });
 
     const InterruptWatch watch;
     QCoro::waitFor(playAndFollow(core, gameId));
