@@ -9,7 +9,7 @@ void createFolders(const std::filesystem::path& folder)
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        throw FileSystemError(ec.value(), ec.message(), "cannot create the folder");
+        throw FileSystemError(ec.value(), ec.message(), "cannot create the folder", true);
 }
 
 void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes)

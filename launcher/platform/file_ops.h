@@ -20,16 +20,22 @@ class FileSystemError : public std::runtime_error {
 public:
     // code: errno on Linux, GetLastError() on Windows; systemText: the system's message
     // for it; action: what failed ("cannot write"); what() is action + ": " + systemText.
-    FileSystemError(int code, std::string systemText, const std::string& action)
-        : std::runtime_error(action + ": " + systemText), m_code(code), m_systemText(std::move(systemText))
+    // creating: the call was making a folder or a file that may not exist yet, so a
+    // name that is not found is a folder on the way that cannot be there (a drive that
+    // is gone, a place nothing can be created in), not a file that went meanwhile.
+    FileSystemError(int code, std::string systemText, const std::string& action, bool creating = false)
+        : std::runtime_error(action + ": " + systemText), m_code(code), m_systemText(std::move(systemText)),
+          m_creating(creating)
     {
     }
     int code() const { return m_code; }
     const std::string& systemText() const { return m_systemText; }
+    bool creating() const { return m_creating; }
 
 private:
     int m_code;
     std::string m_systemText;
+    bool m_creating;
 };
 
 // A flush that failed: the bytes written may exist only in memory, and a second flush

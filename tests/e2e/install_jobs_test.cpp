@@ -1,6 +1,6 @@
 // Install jobs through `cvn` against the real reference service: a demo game is
 // installed from nothing, updated after `demo-update`, repaired after a file was
-// damaged and moved; on a throttled service a download is paused with Ctrl+C, killed
+// damaged and moved; a game folder that cannot be created stops the install at once; on a throttled service a download is paused with Ctrl+C, killed
 // with SIGKILL, refused to a second process while the first runs it, and finished by
 // the next `cvn install`; `cvn play` of a stale install updates it and then starts the
 // game. After every job each file of the game folder is checked
@@ -208,6 +208,36 @@ TEST_F(InstallThroughCli, RefusesWhatCannotBeInstalled)
     EXPECT_EQ(cvn({"cancel"}).out, "No remembered download.\n");
     ASSERT_EQ(cvn({"logout"}).code, 0);
     EXPECT_EQ(cvn({"install", "emberfall"}).code, 3);
+}
+
+// A game folder that cannot be created (a path through a file; a place where nothing
+// can be made, as on a drive that is gone) is no network problem: no retry mends it, so
+// the job stops for the player at once and the command says why. Running the command
+// again is the player's retry.
+TEST_F(InstallThroughCli, AGameFolderThatCannotBeCreatedEndsTheInstallAtOnce)
+{
+    signIn();
+    const fs::path aFile = home.path() / "a file";
+    std::ofstream(aFile) << "not a folder";
+    for (const fs::path& folder : {aFile / "Games", fs::path("/proc/nowhere")}) {
+        SCOPED_TRACE(folder.string());
+        const auto started = std::chrono::steady_clock::now();
+        const test::CliResult result = cvn({"install", "emberfall", "--dir", QString::fromStdString(folder.string())});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 60s) << "the command waited for a retry";
+        EXPECT_EQ(result.code, 1) << result.err;
+        const std::string expected =
+            "cvn: " + (folder / "Emberfall").string() + ": cannot create the download folder: cannot create the folder: ";
+        EXPECT_EQ(result.err.rfind(expected, 0), 0u) << result.err;
+
+        const test::CliResult again = cvn({"install", "emberfall"});
+        EXPECT_EQ(again.code, 1) << again.err;
+        EXPECT_EQ(again.err.rfind(expected, 0), 0u) << "the remembered job tries its folder again: " << again.err;
+        const std::string log = readFile(dataFolder() / "download_errors.log");
+        EXPECT_NE(log.find("] install INTERRUPTED (permission) for emberfall: " + expected.substr(5)), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("INTERRUPTED (network)"), std::string::npos) << log;
+        ASSERT_EQ(cvn({"cancel"}).code, 0);
+    }
 }
 
 // A download slow enough to be caught in the middle.

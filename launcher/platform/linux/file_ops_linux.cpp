@@ -66,8 +66,10 @@ private:
 WritableFile::WritableFile(const std::filesystem::path& path, Opening opening)
     : m_handle(::open(path.c_str(), O_WRONLY | O_CLOEXEC | (opening == Opening::createIfMissing ? O_CREAT : 0), 0644))
 {
-    if (m_handle < 0)
-        fail("cannot open for writing");
+    if (m_handle < 0) {
+        const int code = errno;
+        throw FileSystemError(code, std::strerror(code), "cannot open for writing", opening == Opening::createIfMissing);
+    }
 }
 
 WritableFile::WritableFile(WritableFile&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}

@@ -25,8 +25,11 @@ WritableFile::WritableFile(const std::filesystem::path& path, Opening opening)
                       nullptr, opening == Opening::createIfMissing ? OPEN_ALWAYS : OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL, nullptr)))
 {
-    if (m_handle == kNoHandle)
-        fail("cannot open for writing");
+    if (m_handle == kNoHandle) {
+        const DWORD code = GetLastError();
+        throw FileSystemError(static_cast<int>(code), systemErrorText(code), "cannot open for writing",
+                              opening == Opening::createIfMissing);
+    }
 }
 
 WritableFile::WritableFile(WritableFile&& other) noexcept : m_handle(std::exchange(other.m_handle, kNoHandle)) {}

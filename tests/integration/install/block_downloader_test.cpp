@@ -334,6 +334,7 @@ TEST_F(BlockDownloaderTest, AFolderThatCannotHoldTheDownloadFailsTheRun)
     ASSERT_TRUE(writeFileInPlace(game / ".partial", "a file where the folder should be"));
     const RecordedRun run = download();
     EXPECT_EQ(run.outcome, DownloadOutcome::failed);
+    EXPECT_EQ(run.failureKind, DownloadFailure::permission) << "no retry can make the folder";
     ASSERT_EQ(run.warnings.size(), 1u);
     EXPECT_EQ(run.warnings[0].rfind(folder() + ": cannot create the download folder: ", 0), 0u) << run.warnings[0];
 }
