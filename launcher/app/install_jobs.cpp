@@ -7,6 +7,7 @@
 #include "install/background_checks.h"
 #include "install/client_record_cache.h"
 #include "install/download_error.h"
+#include "install/download_messages.h"
 #include "install/game_folder.h"
 #include "install/manifest_verification.h"
 #include "install/stored_manifest.h"
@@ -23,6 +24,19 @@ std::set<std::string> bannedIds(const std::map<std::string, BanState>& bans)
     for (const auto& [gameId, ban] : bans)
         ids.insert(gameId);
     return ids;
+}
+
+// Counts, per file, the failed passes in a row whose check of it failed (a file the
+// pass placed starts again from nothing); answers a file that keeps failing, if any.
+std::optional<std::string> countFailedChecks(std::map<std::string, int>& counts, const DownloadResult& result)
+{
+    for (const auto& [path, sha256] : result.doneHashes)
+        counts.erase(path);
+    std::optional<std::string> corrupt;
+    for (const std::string& path : result.failedChecks)
+        if (fileKeepsFailingItsCheck(++counts[path]) && !corrupt)
+            corrupt = path;
+    return corrupt;
 }
 
 template <typename Map>
@@ -207,6 +221,11 @@ void InstallJobs::startDriver()
 
 void InstallJobs::togglePause()
 {
+    flipPause(true);
+}
+
+void InstallJobs::flipPause(bool byPlayer)
+{
     LauncherController& c = m_controller;
     if (!c.currentJob)
         return;
@@ -224,6 +243,8 @@ void InstallJobs::togglePause()
         job.fatal = false;
         job.failureKind.reset();
         job.failureMessage.reset();
+        if (byPlayer)
+            job.failedChecks.clear();
     }
     saveResumeRecord(true);
     if (!job.paused)
@@ -527,29 +548,38 @@ void InstallJobs::interruptAfterFailedPass(const DownloadResult& result, const M
     LauncherController& c = m_controller;
     DownloadJob& job = *c.currentJob;
     m_runningPass = nullptr;
-    const DownloadFailure kind = result.failureKind.value_or(DownloadFailure::network);
-    const bool fatal = isFatal(kind);
+    DownloadFailure kind = result.failureKind.value_or(DownloadFailure::network);
+    std::string message = result.message;
+    // A file that fails its check pass after pass is damaged where it comes from:
+    // fetching it again cannot mend it, so the job waits for the player like after a
+    // fatal failure.
+    const std::optional<std::string> corrupt = countFailedChecks(job.failedChecks, result);
+    if (corrupt) {
+        kind = DownloadFailure::integrity;
+        message = download_messages::integrityFailsEveryPass(*corrupt, job.failedChecks[*corrupt]);
+    }
+    const bool fatal = isFatal(kind) || corrupt.has_value();
     job.paused = true;
     job.interrupted = true;
     job.fatal = fatal;
     job.failureKind = kind;
-    job.failureMessage = fatal ? std::optional<std::string>(result.message) : std::nullopt;
+    job.failureMessage = message;
     job.errorTotal += result.errorCount;
-    if (passMadeProgress(result.bytesThisRun))
+    if (passMadeProgress(result.bytesKept()))
         job.failures = 0;
     saveResumeRecord(true);
     const std::string kindName(downloadFailureName(kind));
     logError("install INTERRUPTED (" + kindName + ") for " + job.gameId + ": " +
-             (result.message.empty() ? std::string("unknown") : result.message));
+             (message.empty() ? std::string("unknown") : message));
     if (fatal) {
         if (c.hooks.showDownloadFailed)
-            c.hooks.showDownloadFailed(job.gameId, result.message);
-        report(DiagnosticsOutcome::fatal, true, job, manifest.version, kind, result.message);
+            c.hooks.showDownloadFailed(job.gameId, message);
+        report(DiagnosticsOutcome::fatal, true, job, manifest.version, kind, message);
         return;
     }
     scheduleRetry();
     if (reportsRetry(c.currentJob->failures))
-        report(DiagnosticsOutcome::retrying, false, *c.currentJob, manifest.version, kind, result.message);
+        report(DiagnosticsOutcome::retrying, false, *c.currentJob, manifest.version, kind, message);
 }
 
 void InstallJobs::interruptForManifest()
@@ -560,8 +590,9 @@ void InstallJobs::interruptForManifest()
     m_jobManifest.reset();
     job.paused = true;
     job.interrupted = true;
+    job.failureMessage = "Couldn't reach the download server.";
     saveResumeRecord(true);
-    logError("install INTERRUPTED (manifest) for " + job.gameId + ": Couldn't reach the download server.");
+    logError("install INTERRUPTED (manifest) for " + job.gameId + ": " + *job.failureMessage);
     scheduleRetry();
     releaseLockWhenIdle();
     c.notify();
@@ -596,7 +627,7 @@ void InstallJobs::scheduleRetry()
     m_retryTimer = clock().singleShot(delay, [this, serial] {
         const auto& current = m_controller.currentJob;
         if (current && serial == m_jobSerial && current->paused && current->interrupted && !current->fatal)
-            togglePause();
+            flipPause(false);
     });
     m_retryTick = clock().periodic(Millis(1000), [this, serial] {
         const auto& current = m_controller.currentJob;

@@ -136,6 +136,9 @@ private:
         std::uint64_t drive = 0;
     };
 
+    // Resumes or pauses the job; resumed by the player, the job starts afresh (no
+    // file counts as failing its check any more), resumed by the retry timer it does not.
+    void flipPause(bool byPlayer);
     void startDriver();
     QCoro::Task<void> drive(Ticket ticket);
     QCoro::Task<void> runPass(Ticket ticket, FetchedManifest fetched, std::string folder,

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace cvn {
 namespace msg = download_messages;
@@ -51,7 +52,9 @@ DownloadResult BlockDownloader::result(DownloadOutcome outcome) const
                           m_run.problems.message(),
                           m_run.problems.errorCount(),
                           m_run.progress.bytesThisRun(),
-                          m_run.doneHashes};
+                          m_run.doneHashes,
+                          m_run.discardedBytes,
+                          m_run.failedChecks};
 }
 
 void BlockDownloader::requestPause()
@@ -229,7 +232,7 @@ QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
     FileJob job{file, partialPathOf(folder, file.path), finalPathOf(folder, file.path),
                 !m_run.inputs.manifest.executable.empty()
                     && comparablePath(m_run.inputs.manifest.executable) == comparablePath(file.path),
-                0, PrefixHasher()};
+                0, 0, PrefixHasher()};
 
     if (m_run.keptExisting.count(file.path)) {
         m_run.finish(file);
@@ -325,10 +328,15 @@ QCoro::Task<FileOutcome> BlockDownloader::attemptTransfers(FileJob& job)
         bool matched = false;
         auto checking = verifyAndPlace(job, matched);
         const FileOutcome placed = co_await checking;
-        if (matched)
+        if (matched) {
+            m_run.failedChecks.erase(file.path);
             co_return placed;
+        }
         m_run.problems.record(DownloadFailure::integrity, msg::integrityFailed(file.path, attempt, attempts));
         m_run.progress.subtract(fileLength(job.partial).value_or(0));
+        // The bytes this run received for the file are thrown away with it: no progress.
+        m_run.discardedBytes += std::exchange(job.uncheckedBytes, 0);
+        m_run.failedChecks.insert(file.path);
         // The journal first: left alone, it could later pass for the journal of a new
         // partial file of the same length and count its empty blocks as done.
         removeQuietly(journalPathFor(job.partial));

@@ -220,6 +220,7 @@ QCoro::Task<void> blockWorker(DownloadRun& run, FileJob& job, BlockPlan& plan)
                 plan.follower->written(at, piece);
                 got += static_cast<std::int64_t>(piece.size());
                 job.attemptBytes += static_cast<std::int64_t>(piece.size());
+                job.uncheckedBytes += static_cast<std::int64_t>(piece.size());
                 run.progress.addReceived(static_cast<std::int64_t>(piece.size()));
                 while (nextBlock <= last && start + got >= plan.blockEnd(nextBlock, file.size)) {
                     plan.done[static_cast<std::size_t>(nextBlock)] = true;

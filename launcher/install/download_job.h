@@ -6,7 +6,9 @@
 // A job is in one of these states: running (not paused), paused by the player
 // (paused, not interrupted), waiting for an automatic retry (paused, interrupted, not
 // fatal, nextRetryAt set), stopped by a fatal failure (paused, interrupted, fatal) until
-// the player resumes it. A completed, cancelled or abandoned job is gone.
+// the player resumes it. A completed, cancelled or abandoned job is gone. A failure is
+// fatal when retrying cannot mend it: a full disk, a game folder that cannot be created
+// or written, a file whose check failed on three passes in a row.
 
 #include "core/clock.h"
 #include "install/download_outcome.h"
@@ -14,6 +16,7 @@
 #include "install/manifest.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -32,9 +35,14 @@ struct DownloadJob {
     bool interrupted = false;             // stopped by a failure
     std::optional<WallTime> nextRetryAt;
     int failures = 0;                     // consecutive failed passes
-    bool fatal = false;                   // diskFull or permission: no automatic retry
+    // No automatic retry: diskFull, permission, or a file that keeps failing its check.
+    bool fatal = false;
+    // Why the job was interrupted (the download-failure dialog shows it when fatal).
     std::optional<std::string> failureMessage;
     std::optional<DownloadFailure> failureKind;
+    // path -> failed passes in a row whose SHA-256 check of the file failed; a pass
+    // that places the file, or the player resuming the job, starts it again.
+    std::map<std::string, int> failedChecks;
     int errorTotal = 0;                   // problems recorded over all passes
     WallTime startedAt{};
 };

@@ -30,6 +30,11 @@ std::string integrityFailed(std::string_view path, int attempt, int attempts)
     return cat({path, ": integrity check failed", attemptSuffix(attempt, attempts)});
 }
 
+std::string integrityFailsEveryPass(std::string_view path, int passes)
+{
+    return cat({path, ": integrity check failed on ", std::to_string(passes), " downloads in a row"});
+}
+
 std::string attemptError(std::string_view path, std::string_view error, int attempt, int attempts)
 {
     return cat({path, ": ", error, attemptSuffix(attempt, attempts)});

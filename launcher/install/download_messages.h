@@ -13,6 +13,8 @@ namespace cvn::download_messages {
 std::string blockLabel(std::int64_t first, std::int64_t last);
 
 std::string integrityFailed(std::string_view path, int attempt, int attempts);
+// The file failed its check in each of `passes` passes in a row.
+std::string integrityFailsEveryPass(std::string_view path, int passes);
 std::string attemptError(std::string_view path, std::string_view error, int attempt, int attempts);
 std::string serverStatus(std::string_view path, int status);
 std::string connectionClosed(std::string_view path, std::int64_t length, std::int64_t size);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,15 @@ struct DownloadResult {
     int errorCount = 0;
     std::int64_t bytesThisRun = 0;                 // from the network
     std::map<std::string, std::string> doneHashes; // path -> SHA-256 of every file right in the folder
+    // Of bytesThisRun, the bytes of files that then failed their SHA-256 check: thrown
+    // away, so they are no progress.
+    std::int64_t bytesDiscarded = 0;
+    // The files whose SHA-256 check failed in this run and did not pass at a later
+    // attempt.
+    std::set<std::string> failedChecks;
+
+    // What the run received and kept (placed, or in partial files the next run continues).
+    std::int64_t bytesKept() const { return bytesThisRun - bytesDiscarded; }
 };
 
 constexpr bool isFatal(DownloadFailure failure)

@@ -102,6 +102,8 @@ struct DownloadRun {
     DownloadProblems problems;
     DownloadProgress progress;
     std::map<std::string, std::string> doneHashes;
+    std::int64_t discardedBytes = 0;     // received, then thrown away with a file that failed its check
+    std::set<std::string> failedChecks;  // files whose last check of this run failed
     std::set<std::string> wholeFileSet;
     std::set<std::string> keptExisting;
     std::mt19937_64 random{std::random_device{}()};
@@ -121,6 +123,7 @@ struct FileJob {
     std::filesystem::path final;
     bool executable = false;
     std::int64_t attemptBytes = 0; // written in the current attempt
+    std::int64_t uncheckedBytes = 0; // received this run and not yet thrown away after a failed check
     PrefixHasher hasher;           // what was written in file order this run
 };
 

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::array<int, 5> kRetryDelaySeconds = {10, 30, 60, 120, 300};
 constexpr std::int64_t kProgressBytes = 1048575;
+constexpr int kCheckFailuresThatStop = 3;
 constexpr std::int64_t kPlayRequestLifeSeconds = 1800;
 constexpr std::int64_t kResumeSaveGapSeconds = 5;
 
@@ -42,9 +43,19 @@ Millis retryDelay(int failures)
     return std::chrono::seconds(kRetryDelaySeconds[index]);
 }
 
-bool passMadeProgress(std::int64_t bytesThisRun)
+bool passMadeProgress(std::int64_t bytesKept)
 {
-    return bytesThisRun > kProgressBytes;
+    return bytesKept > kProgressBytes;
+}
+
+bool retryWaitIsLongest(int failures)
+{
+    return failures >= static_cast<int>(kRetryDelaySeconds.size());
+}
+
+bool fileKeepsFailingItsCheck(int passesInARow)
+{
+    return passesInARow >= kCheckFailuresThatStop;
 }
 
 bool reportsRetry(int failures)

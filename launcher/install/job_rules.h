@@ -18,9 +18,20 @@ namespace cvn {
 // (counted before this one): 10, 30, 60, 120 s, then 300 s for every later retry.
 Millis retryDelay(int failures);
 
-// A failed pass that brought more than 1 MiB made progress: the retry waits start
-// again from the shortest.
-bool passMadeProgress(std::int64_t bytesThisRun);
+// A failed pass that kept more than 1 MiB of what it received made progress: the
+// retry waits start again from the shortest. Bytes of a file that failed its check
+// were thrown away and are not counted.
+bool passMadeProgress(std::int64_t bytesKept);
+
+// The job now waits before its retry after `failures` consecutive failed passes (with
+// the one that scheduled the wait): whether that is the longest wait, so the fault has
+// come back on every retry since the waits were shortest.
+bool retryWaitIsLongest(int failures);
+
+// A file that failed its SHA-256 check on this many passes in a row (passes that did
+// not reach its check leave the count as it is) is corrupt where it comes from: the job
+// stops until the player retries instead of fetching it again and again.
+bool fileKeepsFailingItsCheck(int passesInARow);
 
 // A "retrying" diagnostics record goes out after the first failure of a job and after
 // every third one, so a long outage does not flood the service.

@@ -63,6 +63,7 @@ QCoro::Task<FileOutcome> transferWholeFile(DownloadRun& run, FileJob& job)
         const auto count = static_cast<std::int64_t>(piece.size());
         offset += count;
         job.attemptBytes += count;
+        job.uncheckedBytes += count;
         run.progress.addReceived(count);
         // All written: the bytes go to the disk while the file is checked and waits
         // for its group, instead of all during the group's flush.

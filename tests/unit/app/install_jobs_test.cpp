@@ -1,6 +1,7 @@
-// The install job's life on the manual clock: retries and their growing waits,
-// diagnostics, interruption by an unreachable service, abandoning a build that fails
-// verification, fatal failures, pause while the manifest is fetched, cancel, what a
+// The install job's life on the manual clock: retries and their growing waits (bytes
+// thrown away after a failed check are no progress), diagnostics, interruption by an
+// unreachable service, abandoning a build that fails verification, fatal failures, a
+// file that keeps failing its check, pause while the manifest is fetched, cancel, what a
 // completed job leaves behind (a follow-up update, a waiting Play), the remembered
 // download after a restart, and the job lock. The download passes are scripted here
 // (each answers what the test says); the real downloader and the service meet the
@@ -17,6 +18,7 @@
 #include "support/event_loop.h"
 
 #include <fstream>
+#include <set>
 
 #include <unistd.h>
 
@@ -44,6 +46,17 @@ DownloadResult failedAfter(std::int64_t bytes, DownloadFailure kind = DownloadFa
 {
     return DownloadResult{.outcome = DownloadOutcome::failed, .failureKind = kind, .message = "connection reset",
                           .errorCount = 2, .bytesThisRun = bytes};
+}
+
+// A pass that received bytes and threw discarded of them away with files that failed
+// their check.
+DownloadResult failedAfterChecks(std::int64_t bytes, std::int64_t discarded, std::set<std::string> failedChecks)
+{
+    DownloadResult result = failedAfter(bytes, DownloadFailure::integrity);
+    result.message = "Emberfall.exe: integrity check failed (attempt 3/3)";
+    result.bytesDiscarded = discarded;
+    result.failedChecks = std::move(failedChecks);
+    return result;
 }
 
 FetchedManifest manifestOf(const std::string& version)
@@ -209,12 +222,19 @@ TEST_F(InstallJobsTest, FailedPassesRetryAfterGrowingWaitsThatRestartAfterProgre
         std::vector<std::int64_t> bytesPerFailure;
         std::vector<int> waits;       // seconds until the retry, per failure
         std::vector<int> reportedAt;  // failures (1-based) that sent a "retrying" record
+        std::int64_t discarded = 0;   // of each failure's bytes, thrown away after failed checks
     };
     const std::vector<Case> cases = {
         {"six small failures", {0, 0, 0, 0, 0, 0}, {10, 30, 60, 120, 300, 300}, {1, 3, 6}},
         // The count starts again: the fourth failure is the first of a new series.
         {"2 MiB after three failures", {0, 0, 0, 2 << 20}, {10, 30, 60, 10}, {1, 3, 4}},
         {"100 kB after three failures", {0, 0, 0, 100'000}, {10, 30, 60, 120}, {1, 3}},
+        // Bytes that failed their check were thrown away: no progress, however many.
+        {"60 MiB each, all of it thrown away", {60 << 20, 60 << 20, 60 << 20, 60 << 20}, {10, 30, 60, 120}, {1, 3},
+         60 << 20},
+        // Every failure is the first of a new series; the second one's record falls in
+        // the diagnostics' 120 s after the first.
+        {"60 MiB each, 2 MiB of it kept", {60 << 20, 60 << 20, 60 << 20}, {10, 10, 10}, {1, 3}, 58 << 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +247,9 @@ TEST_F(InstallJobsTest, FailedPassesRetryAfterGrowingWaitsThatRestartAfterProgre
         for (std::size_t i = 0; i < c.bytesPerFailure.size(); ++i) {
             const std::size_t reportsBefore = reports.size();
             clock.advance(1min); // each pass runs a while before it fails
-            endPass(failedAfter(c.bytesPerFailure[i]));
+            DownloadResult failed = failedAfter(c.bytesPerFailure[i]);
+            failed.bytesDiscarded = c.discarded;
+            endPass(failed);
             ASSERT_TRUE(job().paused && job().interrupted && !job().fatal);
             ASSERT_TRUE(job().nextRetryAt);
             const auto wait = std::chrono::duration_cast<std::chrono::seconds>(*job().nextRetryAt - clock.now());
@@ -304,6 +326,91 @@ TEST_F(InstallJobsTest, AFatalFailureWaitsForThePlayerAndIsReportedOnce)
     jobs->togglePause();
     EXPECT_FALSE(job().fatal || job().interrupted || job().failureMessage || job().failureKind);
     waitForPasses(2);
+}
+
+// A file that fails its check pass after pass is damaged where it comes from: on the
+// third failed pass in a row the job stops for the player like after a fatal failure.
+// A pass that places the file starts its count again, a pass that never reached its
+// check leaves the count as it was, and the player's retry starts the job afresh.
+TEST_F(InstallJobsTest, AFileThatFailsItsCheckOnThreePassesInARowStopsTheJob)
+{
+    // Each letter ends one pass (or the wait after one): the file failed its check (F),
+    // the pass placed it and failed on another file (P), the pass failed before it
+    // reached the file's check (N), the player resumes the waiting job at once (R).
+    struct Case {
+        const char* name;
+        std::string steps;
+        int stopsAfterPass; // 0: never stops
+    };
+    const std::vector<Case> cases = {
+        {"three failed checks", "FFF", 3},
+        {"the file placed in between", "FFPFF", 0},
+        {"a pass that did not reach the check", "FFNF", 4},
+        {"the player retries in between", "FFRFF", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        passInputs.clear();
+        fatalShown.clear();
+        reports.clear();
+        jobs->startJob(kGame);
+        answerManifestAndWaitForPass();
+        int pass = 0;
+        int stoppedAfter = 0;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const char step = c.steps[i];
+            if (step == 'R') {
+                jobs->togglePause();
+                waitForPasses(static_cast<std::size_t>(pass) + 1);
+                continue;
+            }
+            ++pass;
+            const std::int64_t bytes = 30 << 20;
+            DownloadResult result = step == 'F' ? failedAfterChecks(bytes, bytes, {"Emberfall.exe"})
+                                    : step == 'P' ? failedAfter(bytes)
+                                                  : failedAfter(0);
+            if (step == 'P')
+                result.doneHashes["Emberfall.exe"] = std::string(64, 'a');
+            endPass(result);
+            if (job().fatal) {
+                stoppedAfter = pass;
+                break;
+            }
+            ASSERT_TRUE(job().nextRetryAt);
+            if (i + 1 < c.steps.size() && c.steps[i + 1] == 'R')
+                continue;
+            clock.advance(std::chrono::duration_cast<Millis>(*job().nextRetryAt - clock.now()));
+            waitForPasses(static_cast<std::size_t>(pass) + 1);
+        }
+        EXPECT_EQ(stoppedAfter, c.stopsAfterPass);
+        if (c.stopsAfterPass > 0) {
+            const std::string message = "Emberfall.exe: integrity check failed on 3 downloads in a row";
+            EXPECT_TRUE(job().paused && job().interrupted);
+            EXPECT_EQ(job().failureKind, DownloadFailure::integrity);
+            EXPECT_EQ(job().failureMessage, message);
+            EXPECT_FALSE(job().nextRetryAt);
+            EXPECT_EQ(fatalShown, (std::vector<std::string>{"emberfall: " + message}));
+            ASSERT_FALSE(reports.empty());
+            EXPECT_EQ(reports.back()["outcome"], "fatal");
+            EXPECT_EQ(reports.back()["failure"], "integrity");
+            EXPECT_EQ(reports.back()["error"], message);
+            EXPECT_NE(logText().find("] install INTERRUPTED (integrity) for emberfall: " + message + "\n"),
+                      std::string::npos);
+            clock.advance(30min);
+            EXPECT_EQ(passInputs.size(), static_cast<std::size_t>(pass)) << "no automatic retry";
+
+            // The player's retry starts afresh: one more failed check does not stop it.
+            jobs->resumeIfPaused();
+            waitForPasses(static_cast<std::size_t>(pass) + 1);
+            endPass(failedAfterChecks(1 << 20, 1 << 20, {"Emberfall.exe"}));
+            EXPECT_FALSE(job().fatal);
+            EXPECT_TRUE(job().nextRetryAt);
+        }
+        jobs->cancelJob();
+        test::pumpEvents();
+        clock.advance(121s); // out of the diagnostics throttle
+    }
 }
 
 // --- Verification, pause, cancel ------------------------------------------------------------------

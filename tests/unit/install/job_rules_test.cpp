@@ -1,6 +1,7 @@
-// The install job's own rules: retry waits, when a failure is reported, when a pass
-// counts as progress, how a play request ages, how often the running job is saved,
-// and the address of a build's file on the download server.
+// The install job's own rules: retry waits and when they are at their longest, when a
+// failure is reported, when a pass counts as progress, when a file that keeps failing
+// its check stops the job, how a play request ages, how often the running job is
+// saved, and the address of a build's file on the download server.
 #include "install/job_rules.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,25 @@ TEST(JobRules, OnlyMoreThanOneMebibyteCountsAsProgress)
     EXPECT_FALSE(passMadeProgress(0));
     EXPECT_FALSE(passMadeProgress(1048575));
     EXPECT_TRUE(passMadeProgress(1048576));
+}
+
+TEST(JobRules, TheWaitIsLongestFromTheFifthFailureInARowOn)
+{
+    // failures counts the pass that scheduled the wait, which is retryDelay(failures - 1).
+    std::vector<int> longest;
+    for (int failures = 1; failures <= 7; ++failures) {
+        EXPECT_EQ(retryWaitIsLongest(failures), retryDelay(failures - 1) == 300s) << failures;
+        if (retryWaitIsLongest(failures))
+            longest.push_back(failures);
+    }
+    EXPECT_EQ(longest, (std::vector<int>{5, 6, 7}));
+}
+
+TEST(JobRules, AFileStopsTheJobOnItsThirdFailedCheckInARow)
+{
+    EXPECT_FALSE(fileKeepsFailingItsCheck(1));
+    EXPECT_FALSE(fileKeepsFailingItsCheck(2));
+    EXPECT_TRUE(fileKeepsFailingItsCheck(3));
 }
 
 TEST(JobRules, APlayRequestIsWantedForLessThanHalfAnHour)
