@@ -3,6 +3,7 @@
 #include "app/install_jobs.h"
 #include "cli/load_games.h"
 #include "cli/job_text.h"
+#include "install/job_rules.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -90,6 +91,14 @@ bool jobOfGame(const LauncherController& c, const std::string& gameId)
     return c.currentJob && c.currentJob->gameId == gameId;
 }
 
+// The job keeps failing: every retry since the shortest wait failed again, and the
+// next one is the longest. The window goes on retrying every 5 minutes; the command
+// stops there, so that a fault no retry mends does not keep it running for ever.
+bool retriesKeepFailing(const DownloadJob& job)
+{
+    return job.interrupted && !job.fatal && job.nextRetryAt && retryWaitIsLongest(job.failures);
+}
+
 } // namespace
 
 class CommandConsole {
@@ -115,8 +124,13 @@ bool openCoreForJobs(LauncherCore& core)
 
 std::shared_ptr<CommandConsole> printToasts(LauncherCore& core)
 {
+    return printToasts(core.controller());
+}
+
+std::shared_ptr<CommandConsole> printToasts(LauncherController& controller)
+{
     auto console = std::make_shared<CommandConsole>();
-    ControllerHooks& hooks = core.controller().hooks;
+    ControllerHooks& hooks = controller.hooks;
     hooks.showToast = [console](const Toast& toast) {
         if (console->printer)
             console->printer->finishLine();
@@ -135,8 +149,12 @@ std::shared_ptr<CommandConsole> printToasts(LauncherCore& core)
 int runJobInForeground(LauncherCore& core, CommandConsole& console, const std::string& gameId,
                        const std::function<void()>& start)
 {
-    LauncherController& c = core.controller();
-    InstallJobs& jobs = core.jobs();
+    return runJobInForeground(core.controller(), core.jobs(), console, gameId, start);
+}
+
+int runJobInForeground(LauncherController& c, InstallJobs& jobs, CommandConsole& console, const std::string& gameId,
+                       const std::function<void()>& start)
+{
     console.lastError.reset();
     console.fatalDetails.reset();
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
@@ -167,6 +185,7 @@ int runJobInForeground(LauncherCore& core, CommandConsole& console, const std::s
 
     QEventLoop loop;
     bool pausing = false;
+    std::optional<DownloadJob> stopped; // the job as it was when the command stopped waiting for it
     int exitCode = 0;
     const auto check = [&] {
         if (g_interrupted && !pausing) {
@@ -183,7 +202,9 @@ int runJobInForeground(LauncherCore& core, CommandConsole& console, const std::s
             }
             return;
         }
-        if (jobOfGame(c, gameId) && c.currentJob->fatal && !jobs.passRunning()) {
+        if (jobOfGame(c, gameId) && !jobs.passRunning()
+            && (c.currentJob->fatal || retriesKeepFailing(*c.currentJob))) {
+            stopped = *c.currentJob;
             exitCode = 1;
             loop.quit();
             return;
@@ -206,11 +227,12 @@ int runJobInForeground(LauncherCore& core, CommandConsole& console, const std::s
     if (exitCode == 130) {
         std::fprintf(stderr, "Paused. Run the command again to resume.\n");
     } else if (exitCode != 0) {
-        const std::optional<std::string> message =
-            jobOfGame(c, gameId) && c.currentJob->failureMessage ? c.currentJob->failureMessage
-            : console.fatalDetails                               ? console.fatalDetails
-                                                                 : console.lastError;
+        const std::optional<std::string> message = stopped && stopped->failureMessage ? stopped->failureMessage
+                                                   : console.fatalDetails               ? console.fatalDetails
+                                                                                        : console.lastError;
         std::fprintf(stderr, "cvn: %s\n", message.value_or("the download failed").c_str());
+        if (stopped && !stopped->fatal)
+            std::fprintf(stderr, "%s\n", keepsFailingText(*stopped).c_str());
     }
     return exitCode;
 }

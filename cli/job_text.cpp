@@ -74,6 +74,11 @@ std::string jobStateText(const DownloadJob& job, std::optional<WallTime> now)
     return "paused";
 }
 
+std::string keepsFailingText(const DownloadJob& job)
+{
+    return "The download failed " + std::to_string(job.failures) + " times in a row. Run the command again to resume.";
+}
+
 std::string heldJobText(const platform::JobLockHolder& holder, WallTime now)
 {
     std::string text = holder.processId > 0

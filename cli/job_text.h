@@ -24,6 +24,10 @@ std::string progressBarLine(const DownloadJob& job, WallTime now);
 // that only a change worth a line makes a new one.
 std::string progressChangeLine(const DownloadJob& job);
 
+// Why `cvn` stopped waiting for a job whose retries keep failing: "The download failed
+// 5 times in a row. Run the command again to resume."
+std::string keepsFailingText(const DownloadJob& job);
+
 // The job another process holds: "running in cvn (process 4242)", or while it waits
 // for its automatic retry "running in cvn (process 4242), retrying in 27 s (network)".
 std::string heldJobText(const platform::JobLockHolder& holder, WallTime now);
