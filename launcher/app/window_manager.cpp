@@ -6,12 +6,13 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
 
 namespace cvn {
 
@@ -37,11 +38,19 @@ QuickWindowManager::~QuickWindowManager()
 QCoro::Task<void> QuickWindowManager::waitUntilReadyToShow()
 {
     // The window exists once the engine has created it; give the event loop one turn
-    // so that the platform window is set up before it is styled.
-    QTimer tick;
-    tick.setSingleShot(true);
-    tick.start(0);
-    co_await qCoro(&tick, &QTimer::timeout);
+    // so that the platform window is set up before it is styled. (A queued call rather
+    // than awaiting a zero timer's timeout signal: that signal's private tag argument
+    // reaches the coroutine glue as a null reference.)
+    struct NextTurn {
+        QObject* context;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) const
+        {
+            QMetaObject::invokeMethod(context, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        }
+        void await_resume() const noexcept {}
+    };
+    co_await NextTurn{this};
 }
 
 void QuickWindowManager::setTitleBarHidden()
