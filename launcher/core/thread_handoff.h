@@ -4,11 +4,11 @@
 // locks when Qt was built without it (as the system's Qt is), and would report every
 // capture the receiving thread reads as a race. handedOver() tells it what the queue
 // guarantees: everything the sending thread did before handing the work over happens
-// before the work runs. In other builds it returns the work unchanged.
+// before the work runs, or before it is destroyed unrun (a queued call dropped at the
+// end of the process). In other builds it returns the work unchanged.
 //
 //   pool.start(handedOver([outcome] { ... }));
 
-#include <memory>
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
@@ -25,16 +25,36 @@
 
 namespace cvn {
 
+#ifdef CVN_THREAD_SANITIZER
+// The work at the address it ends up at: every copy or move into a queue's storage
+// releases there (the sending thread's last write), and running or destroying it there
+// acquires first.
+template <typename Work>
+class HandedOverWork {
+public:
+    explicit HandedOverWork(Work work) : m_work(std::move(work)) { __tsan_release(this); }
+    HandedOverWork(const HandedOverWork& other) : m_work(other.m_work) { __tsan_release(this); }
+    HandedOverWork(HandedOverWork&& other) noexcept : m_work(std::move(other.m_work)) { __tsan_release(this); }
+    HandedOverWork& operator=(const HandedOverWork&) = delete;
+    HandedOverWork& operator=(HandedOverWork&&) = delete;
+    ~HandedOverWork() { __tsan_acquire(this); }
+
+    auto operator()()
+    {
+        __tsan_acquire(this);
+        return m_work();
+    }
+
+private:
+    Work m_work;
+};
+#endif
+
 template <typename Work>
 auto handedOver(Work work)
 {
 #ifdef CVN_THREAD_SANITIZER
-    auto marker = std::make_shared<char>(0);
-    __tsan_release(marker.get());
-    return [work = std::move(work), marker]() mutable {
-        __tsan_acquire(marker.get());
-        return work();
-    };
+    return HandedOverWork<Work>(std::move(work));
 #else
     return work;
 #endif
