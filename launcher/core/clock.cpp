@@ -18,10 +18,11 @@ TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept
 
 void TimerHandle::cancel()
 {
-    if (m_impl) {
-        m_impl->cancel();
-        m_impl.reset();
-    }
+    // Taken out of the handle first: stopping the timer destroys its call, which may
+    // hold the last owner of this very handle, so the handle can be gone by the time
+    // the timer is.
+    if (const std::unique_ptr<Impl> impl = std::move(m_impl))
+        impl->cancel();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,29 @@ TEST(SystemClock, AHandleDroppedInItsOwnCallOrAnotherTimersCallStopsItsTimer)
     EXPECT_EQ(ticks, 1);
     EXPECT_FALSE(otherFired);
     EXPECT_FALSE(other.active());
+}
+
+// A timer's call may hold the last owner of the timer's own handle (a shared state
+// that keeps itself alive until its timer fires). Cancelling that handle from outside
+// then destroys the owner, and the handle with it, while the cancel is still running.
+TEST(SystemClock, CancellingAHandleWhoseCallHoldsItsLastOwnerEndsTheTimerOnce)
+{
+    struct Owner {
+        TimerHandle timer;
+    };
+    auto owner = std::make_shared<Owner>();
+    const std::weak_ptr<Owner> watch = owner;
+    Owner* const raw = owner.get();
+    bool fired = false;
+    raw->timer = clock().singleShot(1ms, [owner, &fired] { fired = true; });
+    owner.reset(); // the timer's call is the last owner now
+    ASSERT_FALSE(watch.expired());
+
+    raw->timer.cancel(); // destroys the owner and its handle on the way
+
+    EXPECT_TRUE(watch.expired());
+    test::pumpUntil([] { return false; }, 20ms);
+    EXPECT_FALSE(fired);
 }
 
 TEST(SleepFor, ResumesOnlyWhenTheInstalledClockPassesTheDelay)
