@@ -4,6 +4,7 @@
 #include "app/install_job_engine.h"
 #include "app/install_jobs.h"
 #include "app/session_manager.h"
+#include "core/worker_pool.h"
 #include "install/manifest_verification.h"
 #include "net/api_client.h"
 #include "net/secure_token_store.h"
@@ -46,6 +47,11 @@ LauncherCore::LauncherCore(CatalogueWiringOptions catalogueOptions) : m_dataFold
     m_jobs->install();
 }
 
-LauncherCore::~LauncherCore() = default;
+LauncherCore::~LauncherCore()
+{
+    // Before anything else goes: the pools' work of this core ends, and their threads
+    // with it, while the process is still whole.
+    endWorkerThreads(std::chrono::seconds(5));
+}
 
 } // namespace cvn

@@ -13,10 +13,10 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -31,6 +31,18 @@ QThreadPool& workerPool();
 // placement overlap instead of queueing behind each other and behind the hashing on
 // workerPool.
 QThreadPool& diskWaitPool();
+
+// The pool for waits that last as long as something outside runs (a game): a thread
+// per wait, so that they never hold up the other pools' work for hours.
+QThreadPool& longWaitPool();
+
+// Waits up to limit for the work on every pool above to end and for their threads to
+// exit; answers whether all did. Called once the launcher's core is done with them,
+// before the process ends: a pool thread still at work or ending (a game's wait that
+// has just returned, an idle thread expiring) while the process tears down Qt and the
+// C++ runtime would race that teardown. The wait of a game that is still running is
+// left alone (the launcher may close while a game plays).
+bool endWorkerThreads(std::chrono::milliseconds limit);
 
 namespace detail {
 // Resumes waiting on the thread that owns receiver (queued), then deletes receiver.
@@ -98,11 +110,11 @@ struct OnDiskWaitPool {
         diskWaitPool().start(std::move(job));
     }
 };
-struct OnOwnThread {
+struct OnLongWaitPool {
     template <typename Job>
     static void start(Job job)
     {
-        std::thread(std::move(job)).detach();
+        longWaitPool().start(std::move(job));
     }
 };
 } // namespace detail
@@ -146,12 +158,12 @@ WorkerAwaiter<Function, detail::OnDiskWaitPool> runOnDiskWaitWorker(Function fun
     return WorkerAwaiter<Function, detail::OnDiskWaitPool>(std::move(function));
 }
 
-// Like runOnWorker, on a thread started for this one wait: for waits that last as
-// long as something outside runs (a game), which would hold a pool thread for hours.
+// Like runOnWorker, on a thread of longWaitPool: for waits that last as long as
+// something outside runs (a game), which would hold a worker for hours.
 template <typename Function>
-WorkerAwaiter<Function, detail::OnOwnThread> runOnOwnThread(Function function)
+WorkerAwaiter<Function, detail::OnLongWaitPool> runOnLongWaitWorker(Function function)
 {
-    return WorkerAwaiter<Function, detail::OnOwnThread>(std::move(function));
+    return WorkerAwaiter<Function, detail::OnLongWaitPool>(std::move(function));
 }
 
 } // namespace cvn

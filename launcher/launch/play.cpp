@@ -67,7 +67,7 @@ QCoro::Task<void> play(PlayHost& host, std::string gameId, int attempt)
     }
     host.setRunningGame(gameId);
     host.afterGameStarted();
-    auto waiting = runOnOwnThread([running = started.game] { platform::waitForGameExit(*running); });
+    auto waiting = runOnLongWaitWorker([running = started.game] { platform::waitForGameExit(*running); });
     co_await waiting;
     host.setRunningGame(std::nullopt);
 }
