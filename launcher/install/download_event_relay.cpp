@@ -1,5 +1,7 @@
 #include "install/download_event_relay.h"
 
+#include "core/thread_handoff.h"
+
 #include <QMetaObject>
 
 #include <mutex>
@@ -57,10 +59,10 @@ struct DownloadEventRelay::Shared {
         if (deliveryPosted || !receiver)
             return;
         deliveryPosted = true;
-        QMetaObject::invokeMethod(receiver.data(), [self = weakSelf.lock()] {
+        QMetaObject::invokeMethod(receiver.data(), handedOver([self = weakSelf.lock()] {
             if (self)
                 self->deliver(false);
-        }, Qt::QueuedConnection);
+        }), Qt::QueuedConnection);
     }
 
     void deliver(bool flushing)

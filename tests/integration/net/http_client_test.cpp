@@ -2,6 +2,7 @@
 // back-pressure, the four time limits, connection reuse, proxies, certificate
 // trust, aborting and what goes on the wire.
 #include "core/manual_clock.h"
+#include "core/thread_handoff.h"
 #include "net/http_client.h"
 #include "support/event_loop.h"
 #include "support/task_runner.h"
@@ -258,7 +259,7 @@ TEST_F(HttpClientTest, RunsOnAThreadWithItsOwnEventLoop)
     std::promise<std::string> answer;
     const HttpClientOptions options = trustingServer();
     const std::string address = url("/ping");
-    QMetaObject::invokeMethod(&context, [&] {
+    QMetaObject::invokeMethod(&context, handedOver([&] {
         // The client and its request live and end on the transfer thread.
         (void)[](HttpClientOptions options, std::string address, std::promise<std::string>& answer) -> QCoro::Task<> {
             HttpClient client(options);
@@ -269,7 +270,7 @@ TEST_F(HttpClientTest, RunsOnAThreadWithItsOwnEventLoop)
                 answer.set_value(error.what());
             }
         }(options, address, answer);
-    });
+    }));
     auto result = answer.get_future();
     ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(result.get(), "pong");
