@@ -138,7 +138,7 @@ TEST_F(BlockDownloaderTest, APartialLongerThanTheFileIsStartedOver)
 TEST_F(BlockDownloaderTest, AServerIgnoringTheRangeOfAWholeFileRestartsItInTheSameAttempt)
 {
     RangeRoute& route = addFile("a.pak", patternBytes(200 * KiB, 10));
-    route.faults().ignoreRange = true;
+    route.faults()->ignoreRange = true;
     ASSERT_TRUE(writeFileInPlace(partialPath("a.pak"), route.content().substr(0, 70000)));
     const RecordedRun run = download();
     EXPECT_EQ(run.outcome, DownloadOutcome::completed);
@@ -149,7 +149,7 @@ TEST_F(BlockDownloaderTest, AServerIgnoringTheRangeOfAWholeFileRestartsItInTheSa
 TEST_F(BlockDownloaderTest, AServerIgnoringRangesOfBlocksSwitchesTheFileToOneStream)
 {
     RangeRoute& route = addFile("big.pak", patternBytes(400 * KiB, 11), 64 * KiB);
-    route.faults().ignoreRange = true;
+    route.faults()->ignoreRange = true;
     const RecordedRun run = download();
     EXPECT_EQ(run.outcome, DownloadOutcome::completed);
     EXPECT_EQ(onDisk("big.pak"), route.content());
@@ -164,7 +164,7 @@ TEST_F(BlockDownloaderTest, ACorruptByteFailsTheCheckOnceAndTheNextAttemptSuccee
         manifest.files.clear();
         const std::string path = blocks ? "blocks.pak" : "whole.pak";
         RangeRoute& route = addFile(path, patternBytes(300 * KiB, 12), blocks);
-        route.faults().corruptTimes = 1;
+        route.faults()->corruptTimes = 1;
         const RecordedRun run = download();
         EXPECT_EQ(run.outcome, DownloadOutcome::completed) << path;
         EXPECT_EQ(run.warnings, std::vector<std::string>{path + ": integrity check failed (attempt 1/3)"});
@@ -176,7 +176,7 @@ TEST_F(BlockDownloaderTest, ACorruptByteFailsTheCheckOnceAndTheNextAttemptSuccee
 TEST_F(BlockDownloaderTest, ServerErrorsUseUpTheAttemptsAndFailTheRunWithTheirTexts)
 {
     RangeRoute& whole = addFile("whole.pak", patternBytes(10 * KiB, 13));
-    whole.faults().status = 404;
+    whole.faults()->status = 404;
     const RecordedRun run = download();
     EXPECT_EQ(run.outcome, DownloadOutcome::failed);
     EXPECT_EQ(run.failureKind, DownloadFailure::server);
@@ -185,8 +185,8 @@ TEST_F(BlockDownloaderTest, ServerErrorsUseUpTheAttemptsAndFailTheRunWithTheirTe
 
     manifest.files.clear();
     RangeRoute& blocks = addFile("blocks.pak", patternBytes(64 * KiB, 14), 64 * KiB);
-    blocks.faults().status = 500;
-    blocks.faults().statusTimes = 2;
+    blocks.faults()->status = 500;
+    blocks.faults()->statusTimes = 2;
     const RecordedRun retried = download();
     EXPECT_EQ(retried.outcome, DownloadOutcome::completed);
     EXPECT_EQ(retried.warnings, (std::vector<std::string>{"blocks.pak: block 0: server returned HTTP 500 (attempt 1/3)",
@@ -196,7 +196,7 @@ TEST_F(BlockDownloaderTest, ServerErrorsUseUpTheAttemptsAndFailTheRunWithTheirTe
 TEST_F(BlockDownloaderTest, ShortAnswersAreRecordedAndRetried)
 {
     RangeRoute& whole = addFile("whole.pak", patternBytes(100 * KiB, 15));
-    whole.faults().cutTo = 20000;
+    whole.faults()->cutTo = 20000;
     const RecordedRun run = download();
     EXPECT_EQ(run.outcome, DownloadOutcome::failed);
     EXPECT_EQ(run.warnings, (std::vector<std::string>{"whole.pak: connection closed at 20000 of 102400 bytes",
@@ -206,7 +206,7 @@ TEST_F(BlockDownloaderTest, ShortAnswersAreRecordedAndRetried)
 
     manifest.files.clear();
     RangeRoute& blocks = addFile("blocks.pak", patternBytes(64 * KiB, 16), 64 * KiB);
-    blocks.faults().cutTo = 1000;
+    blocks.faults()->cutTo = 1000;
     const RecordedRun shortBlocks = download();
     EXPECT_EQ(shortBlocks.outcome, DownloadOutcome::failed);
     EXPECT_EQ(shortBlocks.warnings.front(), "blocks.pak: block 0: got 1000 of 65536 bytes (attempt 1/3)");
@@ -232,7 +232,7 @@ TEST_P(FreeRetries, DependOnHowMuchTheFailedAttemptGot)
     tunables.wholeFileLimit = 64 << 20;
     const std::int64_t size = c.blocks ? 2 << 20 : 5 << 20;
     RangeRoute& route = addFile("a.pak", patternBytes(size, 23), c.blocks ? std::optional<std::int64_t>(2 << 20) : std::nullopt);
-    route.faults().cutTo = c.cutTo;
+    route.faults()->cutTo = c.cutTo;
     const RecordedRun run = download();
     EXPECT_EQ(run.outcome, c.outcome);
     EXPECT_EQ(route.ranges().size(), c.requests);
@@ -274,8 +274,8 @@ TEST_F(BlockDownloaderTest, APartialFileThatVanishesDuringItsBlocksIsNeverPlaced
     tunables.blockWorkers = 1;
     tunables.spanBytes = 64 * KiB;
     RangeRoute& route = addFile("big.pak", patternBytes(512 * KiB, 19), 64 * KiB);
-    route.faults().slowFrom = 128 * KiB; // the third block waits: time for the progress to show two
-    route.faults().delay = std::chrono::milliseconds(300);
+    route.faults()->slowFrom = 128 * KiB; // the third block waits: time for the progress to show two
+    route.faults()->delay = std::chrono::milliseconds(300);
     bool removed = false;
     const RecordedRun run = download({}, [&](BlockDownloader&, const RecordedRun& sofar) {
         if (!removed && !sofar.progress.empty() && std::get<0>(sofar.progress.back()) >= 128 * KiB) {

@@ -73,8 +73,8 @@ TEST_F(DownloadKillTest, AKilledRunLeavesOnlyTrueBlocksAndTheNextRunFinishes)
     const std::string path = "big.pak";
     const std::int64_t size = 1 << 20;
     RangeRoute& route = addFile(path, patternBytes(size, 99), kBlockSize);
-    route.faults().slowFrom = 4 * kBlockSize; // from the fifth block on, one answer takes a while
-    route.faults().delay = 300ms;
+    route.faults()->slowFrom = 4 * kBlockSize; // from the fifth block on, one answer takes a while
+    route.faults()->delay = 300ms;
     const JournalKey key{size, kBlockSize, manifest.files[0].sha256};
 
     QProcess child;
@@ -96,7 +96,7 @@ TEST_F(DownloadKillTest, AKilledRunLeavesOnlyTrueBlocksAndTheNextRunFinishes)
         EXPECT_EQ(partial.substr(index * kBlockSize, kBlockSize), route.content().substr(index * kBlockSize, kBlockSize))
             << "block " << index << " is marked done but not on disk";
 
-    route.faults().slowFrom = -1;
+    route.faults()->slowFrom = -1;
     const std::size_t requestsBefore = route.ranges().size();
     const RecordedRun second = download();
     EXPECT_EQ(second.outcome, DownloadOutcome::completed) << second.message;
@@ -117,8 +117,8 @@ TEST_F(DownloadKillTest, AnUpdateKilledAtManyStepsLeavesEveryFileOldOrNew)
         RangeRoute& route = addFile(path, newContent);
         if (inBlocks)
             manifest.files.back().blocks = matchingBlockListFor(newContent, kBlockSize);
-        route.faults().slowFrom = 0; // every answer takes a while, so kills find files in flight
-        route.faults().delay = 30ms;
+        route.faults()->slowFrom = 0; // every answer takes a while, so kills find files in flight
+        route.faults()->delay = 30ms;
         newFiles[path] = newContent;
         if (oldContent) {
             oldFiles[path] = *oldContent;

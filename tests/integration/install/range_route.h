@@ -33,7 +33,18 @@ public:
 
     std::string url() const { return m_url; }
     const std::string& content() const { return m_content; }
-    RangeRouteFaults& faults() { return m_state->faults; }
+    // The misbehaviour to come, changed under the route's lock (the server's thread
+    // reads it): route.faults()->status = 500;
+    class LockedFaults {
+    public:
+        LockedFaults(std::mutex& mutex, RangeRouteFaults& faults) : m_lock(mutex), m_faults(faults) {}
+        RangeRouteFaults* operator->() { return &m_faults; }
+
+    private:
+        std::lock_guard<std::mutex> m_lock;
+        RangeRouteFaults& m_faults;
+    };
+    LockedFaults faults() { return LockedFaults(m_state->mutex, m_state->faults); }
     // The Range header of every request so far ("" when none).
     std::vector<std::string> ranges() const;
 
