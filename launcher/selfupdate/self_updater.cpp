@@ -47,7 +47,7 @@ platform::DetachedStart makeExecutableAndStart(const std::filesystem::path& file
 SelfUpdaterConfig SelfUpdaterConfig::fromBuildSettings(std::optional<std::filesystem::path> dataFolder)
 {
     SelfUpdaterConfig config;
-    config.runningVersion = kLauncherVersion;
+    config.runningVersion = launcherVersion();
     config.publicKey = buildSettings().publicKey;
     config.dataFolder = std::move(dataFolder);
     std::error_code ec;
