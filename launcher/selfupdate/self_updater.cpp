@@ -145,6 +145,7 @@ QCoro::Task<std::optional<std::string>> SelfUpdater::updateNow(UpdateOffer offer
         auto run = runInstaller(std::move(installer), version);
         co_await run;
     } catch (const UpdateError& error) {
+        debugOutput(std::string("self-update: ") + error.what());
         m_updating = false;
         co_return "Update failed: " + std::string(error.what()) + ".";
     } catch (const std::exception& error) {
