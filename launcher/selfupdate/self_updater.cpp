@@ -53,6 +53,7 @@ SelfUpdaterConfig SelfUpdaterConfig::fromBuildSettings(std::optional<std::filesy
     std::error_code ec;
     config.temporaryFolder = std::filesystem::temp_directory_path(ec);
     config.runningExecutable = platform::currentExecutablePath();
+    config.packageManaged = std::filesystem::exists(config.runningExecutable.parent_path() / "package-managed", ec);
     config.downloadHttp.caFile = buildSettings().caFile;
     config.endProcess = [] { QCoreApplication::exit(0); };
     return config;
@@ -77,6 +78,8 @@ QCoro::Task<UpdateOffer> SelfUpdater::checkForUpdate()
     }
     if (reading.error)
         debugOutput("update check: " + *reading.error);
+    if (m_config.packageManaged)
+        reading.offer.installer.reset();
     co_return std::move(reading.offer);
 }
 
