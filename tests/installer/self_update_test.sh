@@ -169,7 +169,7 @@ failing_installer_keeps_the_old_launcher() {
   check_equal "failing installer: 1.0.15 is installed" "cvn $old_version" "$(installed_version "$home")"
   check_equal "failing installer: 1.0.15 runs" "$old_version" "$(running_version "$home")"
   check_contains "failing installer: the report carries the setup log's digest" \
-    '"outcome":"failed","error":"Setup of the Halvora Games launcher 1.0.16 | Install folder: <home>/.local/share/HalvoraGames | Setup failed: the new launcher does not start: no answer"' \
+    '"outcome":"failed","error":"Setup of the Halvora Games launcher 1.0.16 | Install folder: <home>/.local/share/HalvoraGames | Setup failed: the new launcher does not start: libraries not found: libcvnapp.so"' \
     "$(self_update_reports)"
   stop_launchers_in "$home"
 }
