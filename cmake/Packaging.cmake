@@ -40,14 +40,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME halvora-games-service)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
-# The QML modules the demo game and the launcher import are loaded at run time, so
-# the shared-library scan does not see them.
+# The QML modules the demo game and the launcher import are loaded at run time, and
+# QCoro ships no shared-library information, so the shared-library scan misses them.
 set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "passwd, qml6-module-qtquick, qml6-module-qtquick-window")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
     ${cvn_packaging}/service/postinst ${cvn_packaging}/service/prerm ${cvn_packaging}/service/postrm)
 set(CPACK_DEBIAN_LAUNCHER_PACKAGE_NAME halvora-games-launcher)
 set(CPACK_DEBIAN_LAUNCHER_PACKAGE_DEPENDS
-    "qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript")
+    "libqcoro6core0, libqcoro6network0, libqcoro6qml0, qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript")
 set(CPACK_COMPONENT_SERVICE_DESCRIPTION "Halvora Games launcher service, publishing tool and demo game")
 set(CPACK_COMPONENT_LAUNCHER_DESCRIPTION "Halvora Games launcher: install, update and play Halvora Games")
 set(CPACK_COMPONENTS_ALL service launcher)
