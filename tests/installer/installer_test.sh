@@ -5,14 +5,8 @@
 # leaves the player's games and data alone.
 source "$(dirname "$0")/lib.sh"
 
-installers="$scratch/installers"
-old_run=$("$make_installer" --build "$BUILD_DIR" --out "$installers" --fast) || exit 1
-new_run=$("$make_installer" --build "$BUILD_DIR" --out "$installers" --fast --present-as 1.0.16) || exit 1
-old_version=$(cat "$BUILD_DIR/CMakeCache.txt" | sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p')
-chmod 755 "$installers"
+make_two_installers || exit 1
 
-root_of() { printf '%s\n' "$1/.local/share/HalvoraGames"; }
-installed_version() { in_home "$1" "$(root_of "$1")/current/bin/cvn" --version 2>/dev/null; }
 link_version() { readlink "$(root_of "$1")/$2" | sed 's|^versions/||; s|-[0-9]*-[0-9]*$||'; }
 version_folders() { find "$(root_of "$1")/versions" -mindepth 1 -maxdepth 1 | wc -l; }
 
@@ -66,11 +60,7 @@ killed_setup() {
   # In a session of its own, whose id the setup's first process writes down.
   in_home "$home" setsid bash -c 'echo $$ >"$HOME/session"; exec "$0" "$@"' "$new_run" /VERYSILENT >/dev/null 2>&1 &
   pid=$!
-  local tries=0
-  until compgen -G "$root/versions/.staging-*" >/dev/null || [ $tries -ge 3000 ]; do
-    sleep 0.01
-    tries=$((tries + 1))
-  done
+  wait_for compgen -G "$root/versions/.staging-*"
   pkill -KILL -s "$(cat "$home/session")"
   wait $pid 2>/dev/null
   check "killed setup: it was stopped while copying" compgen -G "$root/versions/.staging-*"

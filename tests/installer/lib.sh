@@ -44,6 +44,31 @@ in_home() {
   (cd "$home" && as_player env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" TMPDIR="$home/tmp" "$@")
 }
 
+# The two installers of this build, readable by the player: old_run (its own version,
+# old_version) and new_run (the same programs presented as 1.0.16), in installers.
+make_two_installers() {
+  installers="$scratch/installers"
+  old_run=$("$make_installer" --build "$BUILD_DIR" --out "$installers" --fast) || return 1
+  new_run=$("$make_installer" --build "$BUILD_DIR" --out "$installers" --fast --present-as 1.0.16) || return 1
+  old_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
+  chmod -R a+rX "$installers"
+}
+
+# The install folder of a home, and the version its installed `cvn` answers.
+root_of() { printf '%s\n' "$1/.local/share/HalvoraGames"; }
+installed_version() { in_home "$1" "$(root_of "$1")/current/bin/cvn" --version 2>/dev/null; }
+
+# Waits up to 120 s for COMMAND... to succeed (a start-up, a download and an install of
+# the sanitizer build take several seconds each).
+wait_for() {
+  local tries=0
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ $tries -lt 1200 ] || return 1
+    sleep 0.1
+  done
+}
+
 check() {
   local what=$1
   shift

@@ -8,11 +8,7 @@
 # reports the failure with the setup log's digest and does not retry within the hour).
 source "$(dirname "$0")/lib.sh"
 
-installers="$scratch/installers"
-old_run=$("$make_installer" --build "$BUILD_DIR" --out "$installers" --fast) || exit 1
-new_run=$("$make_installer" --build "$BUILD_DIR" --out "$installers" --fast --present-as 1.0.16) || exit 1
-old_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
-chmod -R a+rX "$installers"
+make_two_installers || exit 1
 
 # The service, with its demo data, on a free loopback port.
 service_data="$scratch/service"
@@ -51,17 +47,6 @@ stop_launchers_in() {
   return 0
 }
 
-# Waits up to 120 s for COMMAND... to succeed (the launcher's start-up, a download
-# and an install of the sanitizer build take several seconds each).
-wait_for() {
-  local tries=0
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ $tries -lt 1200 ] || return 1
-    sleep 0.1
-  done
-}
-
 wait_for test -s "$service_data/service.json" || { echo "cvn-service did not start"; cat "$scratch/service.out"; exit 1; }
 service_value() { sed -n "s/.*\"$1\": *\"\([^\"]*\)\".*/\1/p" "$service_data/service.json"; }
 service_base=$(service_value serviceBase)
@@ -98,8 +83,6 @@ start_launcher() {
     setsid "$(root_of "$home")/current/bin/cvn_launcher" >/dev/null 2>&1 </dev/null &
 }
 
-root_of() { printf '%s\n' "$1/.local/share/HalvoraGames"; }
-installed_version() { in_home "$1" "$(root_of "$1")/current/bin/cvn" --version 2>/dev/null; }
 update_folder() { printf '%s\n' "$1/tmp/CorvaneGamesUpdate"; }
 self_update_reports() { sqlite3 "$service_data/service.db" "SELECT body FROM diagnostics WHERE body LIKE '%\"selfupdate\"%' ORDER BY id"; }
 reported() { [ "$(self_update_reports | grep -c "\"outcome\":\"$1\"")" -ge "$2" ]; }

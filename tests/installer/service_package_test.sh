@@ -53,9 +53,7 @@ as_service_user() { setpriv --reuid="$user" --regid="$user" --init-groups -- "$@
 # shellcheck disable=SC2086 # the command line splits into its words, as systemd splits it
 setpriv --reuid="$user" --regid="$user" --init-groups -- $command_line 2>"$scratch/service.err" &
 service_pid=$!
-tries=0
-until [ -s "$data/service.json" ] || [ $tries -ge 600 ]; do sleep 0.1; tries=$((tries + 1)); done
-check "service: it started as its user" test -s "$data/service.json"
+check "service: it started as its user" wait_for test -s "$data/service.json"
 check_equal "service: its store is its own" "$user:$user 600" "$(owner_and_mode "$data/service.db")"
 
 value() { sed -n "s/.*\"$1\": *\"\([^\"]*\)\".*/\1/p" "$data/service.json"; }
