@@ -85,6 +85,7 @@ refused_setups() {
     "relative /DIR|2|/DIR needs an absolute folder path|$new_run /VERYSILENT /DIR=games"
     "/DIR is a file|1|the install folder is not a folder: $home/a-file|$new_run /VERYSILENT /DIR=$home/a-file"
     "/DIR not writable|1|cannot create the install folder $home/locked/launcher|$new_run /VERYSILENT /DIR=$home/locked/launcher"
+    "/DIR a read-only folder|1|cannot write to the install folder $home/locked|$new_run /VERYSILENT /DIR=$home/locked"
     "truncated installer|!0||$installers/truncated.run /VERYSILENT"
   )
   local entry what status message command out actual
