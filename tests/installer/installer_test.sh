@@ -60,7 +60,7 @@ killed_setup() {
   # In a session of its own, whose id the setup's first process writes down.
   in_home "$home" setsid bash -c 'echo $$ >"$HOME/session"; exec "$0" "$@"' "$new_run" /VERYSILENT >/dev/null 2>&1 &
   pid=$!
-  wait_for compgen -G "$root/versions/.staging-*"
+  poll_every=0.01 wait_for compgen -G "$root/versions/.staging-*"
   pkill -KILL -s "$(cat "$home/session")"
   wait $pid 2>/dev/null
   check "killed setup: it was stopped while copying" compgen -G "$root/versions/.staging-*"

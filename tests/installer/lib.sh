@@ -59,13 +59,13 @@ root_of() { printf '%s\n' "$1/.local/share/HalvoraGames"; }
 installed_version() { in_home "$1" "$(root_of "$1")/current/bin/cvn" --version 2>/dev/null; }
 
 # Waits up to 120 s for COMMAND... to succeed (a start-up, a download and an install of
-# the sanitizer build take several seconds each).
+# the sanitizer build take several seconds each), looking every poll_every seconds
+# (default 0.1).
 wait_for() {
-  local tries=0
+  local deadline=$((SECONDS + 120))
   until "$@" >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ $tries -lt 1200 ] || return 1
-    sleep 0.1
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep "${poll_every:-0.1}"
   done
 }
 
