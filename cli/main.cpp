@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         return cvn::cli::kUsageError;
     }
     if (args[0] == "--version") {
-        std::printf("cvn %s\n", cvn::kLauncherVersion);
+        std::printf("cvn %s\n", cvn::launcherVersion().c_str());
         return 0;
     }
     if (args[0] == "--help" || args[0] == "-h") {

@@ -59,7 +59,7 @@ QCoro::Task<void> LauncherController::bootLoad()
 
 QCoro::Task<void> LauncherController::loadCatalogueAtBoot()
 {
-    appendCatalogueLog(std::string("boot: launcher ") + kLauncherVersion);
+    appendCatalogueLog("boot: launcher " + launcherVersion());
     if (services.deleteOldCatalogueCache)
         services.deleteOldCatalogueCache();
 

@@ -1,6 +1,9 @@
 #include "core/build_settings.h"
 
 #include "core/build_config.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "platform/process.h"
 
 #include <array>
 #include <cstdlib>
@@ -76,7 +79,39 @@ BuildSettings compute()
     return s;
 }
 
+// A stamp counts only as a plain dotted version: digits and dots, starting and ending
+// with a digit, at most 32 characters.
+bool isDottedVersion(std::string_view text)
+{
+    if (text.empty() || text.size() > 32 || text.front() == '.' || text.back() == '.')
+        return false;
+    for (const char c : text) {
+        if (!(c >= '0' && c <= '9') && c != '.')
+            return false;
+    }
+    return text.find("..") == std::string_view::npos;
+}
+
+std::string computeLauncherVersion()
+{
+#ifdef CVN_DEV_OVERRIDES
+    const auto stamp = readWholeFile(platform::currentExecutablePath().parent_path() / kVersionStampName);
+    if (stamp) {
+        const std::string_view version = trimmedText(*stamp);
+        if (isDottedVersion(version))
+            return std::string(version);
+    }
+#endif
+    return kLauncherVersion;
+}
+
 } // namespace
+
+const std::string& launcherVersion()
+{
+    static const std::string version = computeLauncherVersion();
+    return version;
+}
 
 const BuildSettings& buildSettings()
 {

@@ -9,6 +9,16 @@ namespace cvn {
 
 inline constexpr const char* kLauncherVersion = "1.0.15";
 
+// The name of the version stamp file beside the running program.
+inline constexpr const char* kVersionStampName = "version-stamp";
+
+// The version this launcher calls itself: kLauncherVersion. A development build
+// whose program folder holds a "version-stamp" file (a dotted version, e.g.
+// "1.0.16") takes that instead, so the tests can package the one build they made
+// as two versions of the launcher and update one to the other. Release builds never
+// read the stamp and their packages never carry one. Computed once.
+const std::string& launcherVersion();
+
 struct BuildSettings {
     std::string serviceBase;      // no trailing slash
     std::string downloadBase;     // no trailing slash

@@ -73,7 +73,7 @@ Json downloadDiagnosticsRecord(const DownloadReport& report, WallTime now)
 {
     Json record = Json::object();
     record["kind"] = "download";
-    record["launcher"] = kLauncherVersion;
+    record["launcher"] = launcherVersion();
     record["game"] = report.gameId;
     record["build"] = report.build;
     record["outcome"] = diagnosticsOutcomeName(report.outcome);

@@ -9,8 +9,10 @@ namespace {
 
 #ifdef _WIN32
 constexpr std::string_view kLauncherExecutable = "cvn_launcher.exe";
+constexpr std::string_view kInstallerExtension = ".exe";
 #else
 constexpr std::string_view kLauncherExecutable = "cvn_launcher";
+constexpr std::string_view kInstallerExtension = ".run";
 #endif
 
 bool isAsciiAlphanumeric(char c)
@@ -36,7 +38,7 @@ std::optional<std::filesystem::path> installerFile(const std::filesystem::path& 
 {
     if (!namesOnlyAFile(version))
         return std::nullopt;
-    return folder / pathFromUtf8("HalvoraGames-Setup-" + std::string(version) + ".exe");
+    return folder / pathFromUtf8("HalvoraGames-Setup-" + std::string(version) + std::string(kInstallerExtension));
 }
 
 std::filesystem::path setupLogFile(const std::filesystem::path& folder, std::string_view version)

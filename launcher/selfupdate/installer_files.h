@@ -13,7 +13,8 @@ namespace cvn {
 // The temporary folder + "CorvaneGamesUpdate".
 std::filesystem::path installerFolder(const std::filesystem::path& temporaryFolder);
 
-// "HalvoraGames-Setup-" + version + ".exe" in folder. None when the version could
+// "HalvoraGames-Setup-" + version + ".exe" in folder (".run" on Linux, where the
+// installer is a self-extracting shell archive). None when the version could
 // name something other than a file there: it must start with a letter or digit and
 // hold only letters, digits, ".", "-" and "_".
 std::optional<std::filesystem::path> installerFile(const std::filesystem::path& folder, std::string_view version);

@@ -47,12 +47,13 @@ platform::DetachedStart makeExecutableAndStart(const std::filesystem::path& file
 SelfUpdaterConfig SelfUpdaterConfig::fromBuildSettings(std::optional<std::filesystem::path> dataFolder)
 {
     SelfUpdaterConfig config;
-    config.runningVersion = kLauncherVersion;
+    config.runningVersion = launcherVersion();
     config.publicKey = buildSettings().publicKey;
     config.dataFolder = std::move(dataFolder);
     std::error_code ec;
     config.temporaryFolder = std::filesystem::temp_directory_path(ec);
     config.runningExecutable = platform::currentExecutablePath();
+    config.packageManaged = std::filesystem::exists(config.runningExecutable.parent_path() / "package-managed", ec);
     config.downloadHttp.caFile = buildSettings().caFile;
     config.endProcess = [] { QCoreApplication::exit(0); };
     return config;
@@ -77,6 +78,8 @@ QCoro::Task<UpdateOffer> SelfUpdater::checkForUpdate()
     }
     if (reading.error)
         debugOutput("update check: " + *reading.error);
+    if (m_config.packageManaged)
+        reading.offer.installer.reset();
     co_return std::move(reading.offer);
 }
 
@@ -145,6 +148,7 @@ QCoro::Task<std::optional<std::string>> SelfUpdater::updateNow(UpdateOffer offer
         auto run = runInstaller(std::move(installer), version);
         co_await run;
     } catch (const UpdateError& error) {
+        debugOutput(std::string("self-update: ") + error.what());
         m_updating = false;
         co_return "Update failed: " + std::string(error.what()) + ".";
     } catch (const std::exception& error) {

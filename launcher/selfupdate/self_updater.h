@@ -34,11 +34,16 @@ struct SelfUpdaterConfig {
     std::filesystem::path runningExecutable;
     HttpClientOptions downloadHttp;                  // the installer's server
     InstallerDownloadLimits downloadLimits;
+    // The package manager owns the launcher's files (a "package-managed" file lies
+    // beside the program): offers then never carry an installer, so the player is
+    // only told that a new version exists and where to get it.
+    bool packageManaged = false;
     Millis exitDelay{300};
     std::function<void()> endProcess;                // after the installer has started
 
     // The build's version, key and certificate authorities, the system's temporary
-    // folder, the running program, and a process end through the event loop.
+    // folder, the running program (and whether a package manager installed it), and a
+    // process end through the event loop.
     static SelfUpdaterConfig fromBuildSettings(std::optional<std::filesystem::path> dataFolder);
 };
 

@@ -112,7 +112,7 @@ bool ShellModel::hasUnread() const
 
 QString ShellModel::version() const
 {
-    return QString::fromLatin1(kLauncherVersion);
+    return QString::fromStdString(launcherVersion());
 }
 
 QString ShellModel::onlineCountText(const QString& gameId) const

@@ -40,7 +40,7 @@ QString SignInForm::submitLabel() const
 
 QString SignInForm::versionLine() const
 {
-    return QStringLiteral("LAUNCHER V") + QString::fromLatin1(kLauncherVersion);
+    return QStringLiteral("LAUNCHER V") + QString::fromStdString(launcherVersion());
 }
 
 void SignInForm::openRegistration()

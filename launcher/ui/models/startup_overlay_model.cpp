@@ -2,6 +2,7 @@
 
 #include "app/launcher_controller.h"
 #include "core/clock.h"
+#include "core/debug_log.h"
 #include "selfupdate/self_updater.h"
 #include "ui/theme/palette.h"
 
@@ -160,6 +161,7 @@ QCoro::Task<void> StartupOverlayModel::offerUpdate()
     if (!m_offer->mandatory || !m_offer->installer)
         co_return; // the player decides
     if (m_services.updater->lastUpdateFailedRecently(m_offer->version.value_or("new"), clock().now())) {
+        debugOutput("self-update: not retried, the last attempt failed less than an hour ago");
         m_updateError = lastUpdateUnfinishedText(m_services.installerPage);
         emit changed();
         co_return;

@@ -16,7 +16,7 @@ std::vector<std::string> languageChoices()
 
 std::string launcherVersionText()
 {
-    return std::string("v") + kLauncherVersion;
+    return "v" + launcherVersion();
 }
 
 MenuEntryLook menuEntryLook(bool current)

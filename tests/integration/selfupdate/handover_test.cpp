@@ -67,7 +67,7 @@ TEST_F(HandOverTest, UpdateNowRecordsTheAttemptStartsTheVerifiedInstallerAndEnds
     EXPECT_EQ(record->at, kTestNow);
     EXPECT_EQ(record->log, log.string());
 
-    const auto installed = updateFolder() / "HalvoraGames-Setup-1.1.0.exe";
+    const auto installed = updateFolder() / "HalvoraGames-Setup-1.1.0.run";
     EXPECT_EQ(std::filesystem::status(installed).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
     ASSERT_GE(shown.size(), 2u);

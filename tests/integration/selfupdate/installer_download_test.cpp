@@ -21,7 +21,7 @@ std::string contentOf(const std::filesystem::path& file)
 
 class InstallerDownloadTest : public SelfUpdateTest {
 protected:
-    std::filesystem::path installerPath() const { return updateFolder() / "HalvoraGames-Setup-1.1.0.exe"; }
+    std::filesystem::path installerPath() const { return updateFolder() / "HalvoraGames-Setup-1.1.0.run"; }
 
     std::string failureOf(const InstallerInfo& installer)
     {

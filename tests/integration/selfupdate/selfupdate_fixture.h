@@ -43,7 +43,7 @@ protected:
     }
 
     // Builds the updater again (a launcher's next start).
-    void makeUpdater()
+    void makeUpdater(bool packageManaged = false)
     {
         SelfUpdaterConfig config;
         config.runningVersion = "1.0.15";
@@ -53,6 +53,7 @@ protected:
         config.runningExecutable = "/opt/halvora/cvn_launcher";
         config.downloadHttp.caFile = server.caFile().string();
         config.endProcess = [this] { ++processEnds; };
+        config.packageManaged = packageManaged;
         updater = std::make_unique<SelfUpdater>(*m_api, std::move(config));
     }
 

@@ -53,6 +53,21 @@ TEST_F(UpdateCheckTest, ReadsTheOfferAndVerifiesItsInstaller)
     EXPECT_FALSE(request.header("X-Device-Fp"));
 }
 
+// The package manager owns the files: the offer tells of the version and the page,
+// and no installer is ever downloaded.
+TEST_F(UpdateCheckTest, APackageManagedLauncherIsOnlyToldOfTheNewVersion)
+{
+    makeUpdater(true);
+    const InstallerParts parts{"https://cdn.example.com/setup-1.1.0.run", std::string(64, 'c'), "5242880"};
+    server.route("GET", "/v1/launcher", CannedResponse{200, {}, offerAnswer(signer, "1.1.0", true, parts, "https://example.com/get")});
+    const UpdateOffer offer = check();
+    EXPECT_EQ(offer.status, UpdateStatus::updateAvailable);
+    EXPECT_EQ(offer.version, "1.1.0");
+    EXPECT_EQ(offer.url, "https://example.com/get");
+    EXPECT_TRUE(offer.mandatory);
+    EXPECT_FALSE(offer.installer);
+}
+
 TEST_F(UpdateCheckTest, NotesTheServiceClock)
 {
     server.route("GET", "/v1/launcher",

@@ -6,13 +6,19 @@
 namespace cvn {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kExtension = ".exe";
+#else
+constexpr const char* kExtension = ".run"; // the self-extracting shell archive
+#endif
+
 TEST(InstallerFiles, OnlyAVersionThatNamesAFileGivesAnInstallerPath)
 {
     const std::filesystem::path folder = installerFolder("/tmp");
     EXPECT_EQ(folder, std::filesystem::path("/tmp/CorvaneGamesUpdate"));
-    EXPECT_EQ(installerFile(folder, "1.1.0"), folder / "HalvoraGames-Setup-1.1.0.exe");
-    EXPECT_EQ(installerFile(folder, "new"), folder / "HalvoraGames-Setup-new.exe");
-    EXPECT_EQ(installerFile(folder, "2.0.0-rc_1"), folder / "HalvoraGames-Setup-2.0.0-rc_1.exe");
+    EXPECT_EQ(installerFile(folder, "1.1.0"), folder / ("HalvoraGames-Setup-1.1.0" + std::string(kExtension)));
+    EXPECT_EQ(installerFile(folder, "new"), folder / ("HalvoraGames-Setup-new" + std::string(kExtension)));
+    EXPECT_EQ(installerFile(folder, "2.0.0-rc_1"), folder / ("HalvoraGames-Setup-2.0.0-rc_1" + std::string(kExtension)));
     for (const char* unsafe : {"", "../../bin/x", "1.1/0", "1.1\\0", ".hidden", "-1", "1 1", "1.1.0\n", "ü"})
         EXPECT_FALSE(installerFile(folder, unsafe)) << unsafe;
     EXPECT_EQ(setupLogFile(folder, "1.1.0"), folder / "setup-1.1.0.log");
