@@ -15,7 +15,8 @@
 ; /CLOSEAPPLICATIONS /RELAUNCH=1 /LOG=<file> /DIR=<folder>, as the launcher's
 ; self-update passes them; without them it is an ordinary interactive setup. Any other
 ; switch is refused (exit code 2) so that a mistyped switch never installs somewhere
-; unexpected. The log holds one line per step: "YYYY-MM-DD HH:MM:SS message".
+; unexpected. The log holds one line per step: "YYYY-MM-DD HH:MM:SS.mmm message" (UTC),
+; and a failure's last line is "Setup failed: " and the reason.
 ;
 ; Exit codes: 0 installed; 1 cancelled or failed (the log says why); 2 a bad switch.
 
@@ -46,8 +47,10 @@ RequestExecutionLevel admin
 ; Window titles of a running launcher: the host's first title, then the shell's.
 !define WINDOW_TITLE_HOST "cvn_launcher"
 !define WINDOW_TITLE_SHELL "Halvora Games"
-; How long a running launcher gets to close before the setup gives up (in 250 ms steps).
-!define CLOSE_WAIT_STEPS 60
+; How long a running launcher gets to end by itself before its window is asked to close,
+; and in all before the setup gives up (in 250 ms steps).
+!define ASK_TO_CLOSE_AFTER 8
+!define CLOSE_WAIT_STEPS 80
 
 Name "${PRODUCT}"
 OutFile "${OUT_FILE}"
@@ -79,7 +82,7 @@ Var Argument
 
 ; ---- shared helpers (installer and uninstaller) -------------------------------------
 
-; Appends "YYYY-MM-DD HH:MM:SS <message>" to the /LOG file, when one was named.
+; Appends "YYYY-MM-DD HH:MM:SS.mmm <message>" (UTC) to the /LOG file, when one was named.
 !macro DEFINE_LOG prefix
 Function ${prefix}WriteLog
     Exch $0 ; the message
@@ -91,17 +94,29 @@ Function ${prefix}WriteLog
     Push $6
     Push $7
     Push $8
+    Push $9
     DetailPrint "$0"
     ${If} $LogPath != ""
-        ${GetTime} "" "L" $1 $2 $3 $4 $5 $6 $7
+        ; SYSTEMTIME: year, month, day of the week, day, hour, minute, second, millisecond
+        System::Call '*(&i2, &i2, &i2, &i2, &i2, &i2, &i2, &i2) p .r9'
+        System::Call 'kernel32::GetSystemTime(p r9)'
+        System::Call '*$9(&i2 .r1, &i2 .r2, &i2, &i2 .r3, &i2 .r4, &i2 .r5, &i2 .r6, &i2 .r7)'
+        System::Free $9
+        IntFmt $2 "%02u" $2
+        IntFmt $3 "%02u" $3
+        IntFmt $4 "%02u" $4
+        IntFmt $5 "%02u" $5
+        IntFmt $6 "%02u" $6
+        IntFmt $7 "%03u" $7
         ClearErrors
         FileOpen $8 "$LogPath" a
         ${IfNot} ${Errors}
             FileSeek $8 0 END
-            FileWrite $8 "$3-$2-$1 $5:$6:$7 $0$\r$\n"
+            FileWrite $8 "$1-$2-$3 $4:$5:$6.$7 $0$\r$\n"
             FileClose $8
         ${EndIf}
     ${EndIf}
+    Pop $9
     Pop $8
     Pop $7
     Pop $6
@@ -195,7 +210,13 @@ Function ${prefix}ReadSwitches
             StrCpy $0 $Argument "" $0       ; value (empty without "=")
             ${If} $2 == 1
                 ${If} $1 == "/LOG"
-                    StrCpy $LogPath $0
+                    Push $0
+                    Call ${prefix}IsAbsolutePath
+                    Pop $1
+                    ${If} $1 == 1
+                        StrCpy $LogPath $0
+                        Delete $LogPath ; each run's log is made anew
+                    ${EndIf}
                 ${EndIf}
                 ${Continue}
             ${EndIf}
@@ -212,16 +233,19 @@ Function ${prefix}ReadSwitches
                 ${If} $0 == "1"
                     StrCpy $Relaunch 1
                 ${ElseIf} $0 != "0"
-                    Push "/RELAUNCH takes 0 or 1, not $\"$0$\"."
+                    Push "/RELAUNCH takes 0 or 1: $Argument"
                     Call ${prefix}RefuseArguments
                 ${EndIf}
             ${ElseIf} $1 == "/LOG"
-                ${IfThen} $0 == "" ${|} Push "/LOG needs a file: /LOG=<file>." ${|}
-                ${IfThen} $0 == "" ${|} Call ${prefix}RefuseArguments ${|}
+                ${IfThen} $LogPath == "" ${|} Push "/LOG needs the absolute path of a file: $Argument" ${|}
+                ${IfThen} $LogPath == "" ${|} Call ${prefix}RefuseArguments ${|}
         !if "${prefix}" == ""
             ${ElseIf} $1 == "/DIR"
-                ${IfThen} $0 == "" ${|} Push "/DIR needs a folder: /DIR=<folder>." ${|}
-                ${IfThen} $0 == "" ${|} Call ${prefix}RefuseArguments ${|}
+                Push $0
+                Call ${prefix}IsAbsolutePath
+                Pop $1
+                ${IfThen} $1 != 1 ${|} Push "/DIR needs the absolute path of a folder: $Argument" ${|}
+                ${IfThen} $1 != 1 ${|} Call ${prefix}RefuseArguments ${|}
                 StrCpy $INSTDIR $0
             ${ElseIf} $1 == "/D"
                 ; The setup engine's own folder switch: last, unquoted, the rest of the
@@ -234,7 +258,7 @@ Function ${prefix}ReadSwitches
                 ${ExitDo}
         !endif
             ${Else}
-                Push "Unknown switch $\"$Argument$\". Known switches: /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /RELAUNCH=1 /LOG=<file> /DIR=<folder>."
+                Push "unknown switch: $Argument"
                 Call ${prefix}RefuseArguments
             ${EndIf}
         ${Loop}
@@ -246,21 +270,52 @@ FunctionEnd
 
 Function ${prefix}RefuseArguments
     Exch $0
-    Push $0
+    Push "Setup failed: $0"
     Call ${prefix}WriteLog
     ${IfNot} ${Silent}
-        MessageBox MB_ICONSTOP|MB_OK "$0" /SD IDOK
+        MessageBox MB_ICONSTOP|MB_OK "$0$\r$\n$\r$\nThe switches are /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /RELAUNCH=1 /LOG=<file> /DIR=<folder>." /SD IDOK
     ${EndIf}
     SetErrorLevel 2
     Quit
+FunctionEnd
+
+; Pushes 1 when the path on the stack is absolute ("C:\..." or "\\server\..."), else 0.
+Function ${prefix}IsAbsolutePath
+    Exch $0
+    Push $1
+    StrCpy $1 $0 2 1
+    ${If} $1 == ":\"
+        StrCpy $0 1
+    ${Else}
+        StrCpy $1 $0 2
+        ${IfThen} $1 == "\\" ${|} StrCpy $0 1 ${|}
+        ${IfThen} $1 != "\\" ${|} StrCpy $0 0 ${|}
+    ${EndIf}
+    Pop $1
+    Exch $0
 FunctionEnd
 !macroend
 !insertmacro DEFINE_READ_SWITCHES ""
 !insertmacro DEFINE_READ_SWITCHES "un."
 
-; Asks a running launcher to close (its window gets WM_CLOSE) and waits until its
-; executable is no longer in use. Leaves the error flag set when it is still running.
+; Waits for a running launcher to end: first on its own (the self-update ends the
+; launcher right after starting the setup), then after asking its window to close
+; (WM_CLOSE). Leaves the error flag set when it is still running.
 !macro DEFINE_CLOSE_LAUNCHER prefix
+Function ${prefix}LauncherIsRunning ; pushes 1 while the launcher's executable is in use
+    Push $0
+    ClearErrors
+    ; A running program's file cannot be opened for writing.
+    FileOpen $0 "$INSTDIR\${EXECUTABLE}" a
+    ${If} ${Errors}
+        StrCpy $0 1
+    ${Else}
+        FileClose $0
+        StrCpy $0 0
+    ${EndIf}
+    Exch $0
+FunctionEnd
+
 Function ${prefix}CloseRunningLauncher
     Push $0
     Push $1
@@ -268,26 +323,20 @@ Function ${prefix}CloseRunningLauncher
     ${IfNot} ${FileExists} "$INSTDIR\${EXECUTABLE}"
         Goto done
     ${EndIf}
-    FindWindow $0 "" "${WINDOW_TITLE_SHELL}"
-    ${IfThen} $0 <> 0 ${|} SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=2000 ${|}
-    FindWindow $0 "" "${WINDOW_TITLE_HOST}"
-    ${IfThen} $0 <> 0 ${|} SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=2000 ${|}
-    StrCpy $1 0
-    ${Do}
-        ; A running program's file cannot be opened for writing.
-        ClearErrors
-        FileOpen $0 "$INSTDIR\${EXECUTABLE}" a
-        ${IfNot} ${Errors}
-            FileClose $0
-            ${ExitDo}
-        ${EndIf}
-        IntOp $1 $1 + 1
-        ${If} $1 >= ${CLOSE_WAIT_STEPS}
-            SetErrors
-            ${ExitDo}
+    ${For} $1 1 ${CLOSE_WAIT_STEPS}
+        Call ${prefix}LauncherIsRunning
+        Pop $0
+        ${IfThen} $0 == 0 ${|} Goto done ${|}
+        ${If} $1 == ${ASK_TO_CLOSE_AFTER}
+            ${Log} "asking the running launcher to close"
+            FindWindow $0 "" "${WINDOW_TITLE_SHELL}"
+            ${IfThen} $0 <> 0 ${|} SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=2000 ${|}
+            FindWindow $0 "" "${WINDOW_TITLE_HOST}"
+            ${IfThen} $0 <> 0 ${|} SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=2000 ${|}
         ${EndIf}
         Sleep 250
-    ${Loop}
+    ${Next}
+    SetErrors
 done:
     Pop $1
     Pop $0
@@ -296,11 +345,19 @@ FunctionEnd
 !insertmacro DEFINE_CLOSE_LAUNCHER ""
 !insertmacro DEFINE_CLOSE_LAUNCHER "un."
 
-; Stops with a message in the log (and a box when interactive and boxes are allowed).
-!macro FAIL message
-    ${Log} "${message}"
+; Stops with "Setup failed: <reason>" in the log (and a box when interactive and boxes
+; are allowed). With /RELAUNCH=1 the launcher that was there is started again, so the
+; player is not left without one (it then reports the failed update).
+!macro FAIL reason
+    ${Log} "Setup failed: ${reason}"
     ${If} $QuietBoxes == 0
-        MessageBox MB_ICONSTOP|MB_OK "${message}" /SD IDOK
+        MessageBox MB_ICONSTOP|MB_OK "${reason}" /SD IDOK
+    ${EndIf}
+    ${If} $Relaunch == 1
+    ${AndIf} ${FileExists} "$INSTDIR\${EXECUTABLE}"
+        SetOutPath "$INSTDIR"
+        Exec '"$INSTDIR\${EXECUTABLE}"'
+        ${Log} "started the launcher that was installed"
     ${EndIf}
     SetErrorLevel 1
     Quit

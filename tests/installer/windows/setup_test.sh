@@ -34,8 +34,10 @@ for version in 1.0.15 1.0.16; do
 done
 # Zeros pack small and fast, and take the setup a second or two to unpack.
 head -c 256M /dev/zero >"$work/stage-1.0.16/data.pak"
-bash scripts/package-windows "$work/stage-1.0.15" "$work/out" 1.0.15 >/dev/null 2>"$work/package.log"
-bash scripts/package-windows "$work/stage-1.0.16" "$work/out" 1.0.16 >/dev/null 2>>"$work/package.log"
+for version in 1.0.15 1.0.16; do
+  bash scripts/package-windows "$work/stage-$version" "$work/out" "$version" >/dev/null 2>"$work/package.log" ||
+    { cat "$work/package.log"; echo "setup test: making the $version setup failed" >&2; exit 1; }
+done
 setup15="$work/out/HalvoraGames-Setup-1.0.15.exe"
 setup16="$work/out/HalvoraGames-Setup-1.0.16.exe"
 
@@ -67,7 +69,7 @@ run_setup() { # setup, then switches; returns the setup's exit code
 }
 exit_code_of() { "$@" && echo 0 || echo $?; }
 log_lines_are_stamped() { # every line: a time stamp, then the message
-  [ -s "$1" ] && ! tr -d '\r' <"$1" | grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} .+$'
+  [ -s "$1" ] && ! tr -d '\r' <"$1" | grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} .+$'
 }
 log_has() { tr -d '\r' <"$1" | grep -qF -- "$2"; }
 same_files() { cmp -s "$1" "$2"; }
@@ -77,8 +79,10 @@ absent() { [ ! -e "$1" ]; }
 log="$drive_c/bad-switch.log"
 code=$(exit_code_of run_setup "$setup15" /VERYSILENT /BOGUS '/LOG=C:\bad-switch.log')
 check "an unknown switch is refused with exit code 2 (got $code)" test "$code" -eq 2
-check "the refusal names the switch in the log" log_has "$log" 'Unknown switch "/BOGUS"'
+check "the refusal names the switch in the log" log_has "$log" 'Setup failed: unknown switch: /BOGUS'
 check "a refused setup installs nothing" absent "$install_linux"
+code=$(exit_code_of run_setup "$setup15" /VERYSILENT '/DIR=relative\folder')
+check "a relative /DIR is refused with exit code 2 (got $code)" test "$code" -eq 2
 
 echo "not a folder" >"$drive_c/a-file"
 log="$drive_c/dir-is-file.log"
@@ -132,11 +136,25 @@ check "the stopped setup was caught while unpacking" test -e "$install_linux/.se
 check "a setup stopped while unpacking leaves the old launcher" same_files "$work/stage-1.0.15/version.txt" "$install_linux/version.txt"
 check "... and its executable" same_files "$work/stage-1.0.15/cvn_launcher.exe" "$install_linux/cvn_launcher.exe"
 
+# --- a setup that fails with /RELAUNCH=1 starts the launcher that was there -------------
+rm -rf "$install_linux/.setup-new" # what the stopped setup left
+echo "in the way" >"$install_linux/.setup-new" # the unpacking folder cannot be made
+log="$drive_c/failed.log"
+code=$(exit_code_of run_setup "$setup16" /VERYSILENT /SUPPRESSMSGBOXES /RELAUNCH=1 '/LOG=C:\failed.log' \
+  "/DIR=$install_windows")
+wineserver -w
+check "a setup that cannot unpack fails with exit code 1 (got $code)" test "$code" -eq 1
+check "its log ends with the reason" bash -c "tr -d '\r' <'$log' | grep 'Setup failed: ' | grep -q 'Cannot write'"
+check "the launcher that was there is started again" \
+  test "$(grep -cF "started 1.0.15 $install_windows\\cvn_launcher.exe" "$record")" -eq 2
+check "... and is still the old one" same_files "$work/stage-1.0.15/cvn_launcher.exe" "$install_linux/cvn_launcher.exe"
+rm -f "$install_linux/.setup-new"
+
 # --- a second install over the first, with the launcher running ---------------------------
 STAND_IN_STAY=1 wine "$install_windows\\cvn_launcher.exe" >/dev/null 2>&1 &
 launcher_pid=$!
 for _ in $(seq 1 200); do
-  [ "$(grep -c "started" "$record")" -ge 2 ] && break
+  [ "$(grep -c "started" "$record")" -ge 3 ] && break
   sleep 0.05
 done
 log="$drive_c/setup-1.0.16.log"
@@ -150,7 +168,7 @@ for file in cvn_launcher.exe version.txt data.pak qml/Halvora/qmldir; do
 done
 check "the unpacking folder is gone" absent "$install_linux/.setup-new"
 check "Apps & features shows the new version" test "$(registry_value "$uninstall_key" DisplayVersion)" = "1.0.16"
-check "no relaunch without /RELAUNCH=1" test "$(grep -c "started" "$record")" -eq 2
+check "no relaunch without /RELAUNCH=1" test "$(grep -c "started" "$record")" -eq 3
 
 # --- uninstall ---------------------------------------------------------------------------
 # A game inside the launcher's folder, one in the default games folder, the player's data
