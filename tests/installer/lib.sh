@@ -107,3 +107,28 @@ finish() {
   fi
   printf 'all checks passed\n'
 }
+
+# The package tests: makes the Debian package of COMPONENT from this build with CPack and
+# installs it with apt-get as PACKAGE (in the variable deb_file); it is purged again when
+# the test ends, after any command in on_purge. Installing needs root: without it, or
+# when the machine already has the package, the test is skipped (exit 77), saying why.
+apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@"; }
+install_package_from_build() {
+  local component=$1
+  installed_package=$2
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: installing $installed_package needs root (the CI runs this test as root)"
+    exit 77
+  fi
+  if dpkg-query -W -f='${Status}' "$installed_package" 2>/dev/null | grep -q 'install ok installed'; then
+    echo "SKIP: $installed_package is already installed on this machine; the test leaves that install alone"
+    exit 77
+  fi
+  trap 'eval "${on_purge:-}"; apt_get purge "$installed_package" >/dev/null 2>&1; cleanup_scratch' EXIT
+  (cd "$BUILD_DIR" && cpack -G DEB -D CPACK_COMPONENTS_ALL="$component" -B "$scratch/deb" >"$scratch/cpack.out" 2>&1) \
+    || { cat "$scratch/cpack.out"; exit 1; }
+  deb_file=$(ls "$scratch"/deb/"${installed_package}"_*.deb)
+  chmod -R a+rX "$scratch/deb"
+  apt_get install "$deb_file" >"$scratch/apt.out" 2>&1 || { cat "$scratch/apt.out"; exit 1; }
+}
+owner_and_mode() { stat -c '%U:%G %a' "$1"; }

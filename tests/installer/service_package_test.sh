@@ -9,31 +9,10 @@ source "$(dirname "$0")/lib.sh"
 package=halvora-games-service
 user=cvn-service
 data=/var/lib/cvn-service
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIP: installing $package needs root (the CI runs this test as root)"
-  exit 77
-fi
-if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-  echo "SKIP: $package is already installed on this machine; the test leaves that install alone"
-  exit 77
-fi
-
-apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@"; }
 service_pid=""
-remove_package() {
-  [ -z "$service_pid" ] || { kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null; }
-  apt_get purge "$package" >/dev/null 2>&1
-  cleanup_scratch
-}
-trap remove_package EXIT
+on_purge='[ -z "$service_pid" ] || { kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null; }'
+install_package_from_build service "$package"
 
-(cd "$BUILD_DIR" && cpack -G DEB -D CPACK_COMPONENTS_ALL=service -B "$scratch/deb" >"$scratch/cpack.out" 2>&1) \
-  || { cat "$scratch/cpack.out"; exit 1; }
-deb=$(ls "$scratch"/deb/${package}_*.deb)
-chmod -R a+rX "$scratch/deb"
-apt_get install "$deb" >"$scratch/apt.out" 2>&1 || { cat "$scratch/apt.out"; exit 1; }
-
-owner_and_mode() { stat -c '%U:%G %a' "$1"; }
 check_equal "package: cvn-service is root's and runs for everyone" "root:root 755" "$(owner_and_mode /usr/bin/cvn-service)"
 check_equal "package: cvn-publish" "root:root 755" "$(owner_and_mode /usr/bin/cvn-publish)"
 check_equal "package: cvn-demo-game" "root:root 755" "$(owner_and_mode /usr/bin/cvn-demo-game)"
