@@ -96,6 +96,8 @@ void CatalogueService::applyCatalogue(std::vector<GameRecord> games)
             m_log.write("remembered download unusable, forgotten: " + sanitise(error.what()));
         }
     }
+    if (c.services.pruneDownloadQueue)
+        c.services.pruneDownloadQueue();
     if (c.accessToken && c.services.adoptInstalledGames)
         c.services.adoptInstalledGames(); // runs in the background
     c.notify();
