@@ -218,6 +218,8 @@ void InstallJobs::startJob(const std::string& gameId, std::optional<std::string>
     ++m_jobSerial;
     m_jobManifest.reset();
     saveResumeRecord(true);
+    if (c.services.removeQueuedDownload)
+        c.services.removeQueuedDownload(gameId); // it waits no longer
     startDriver();
     c.notify();
 }

@@ -78,6 +78,15 @@ std::optional<QueueDrop> queuedDownloadDrop(const GameRecord* game, bool catalog
     return std::nullopt;
 }
 
+QueueTurn queueTurn(std::optional<int> place, bool jobFree, Millis freeFor)
+{
+    if (!place)
+        return QueueTurn::leftQueue;
+    if (!jobFree)
+        return QueueTurn::wait;
+    return *place == 1 || freeFor >= kUnclaimedQueueWait ? QueueTurn::start : QueueTurn::wait;
+}
+
 std::optional<DownloadQueue> downloadQueueFromJson(const Json& document, std::string* error)
 {
     const auto games = arrayField(document, "games");

@@ -7,6 +7,7 @@
 // file's text, so they can be tested and fuzzed without a disk.
 
 #include "catalogue/game_record.h"
+#include "core/clock.h"
 #include "core/json.h"
 
 #include <optional>
@@ -48,6 +49,15 @@ enum class QueueDrop { leftCatalogue, banned, uninstalled };
 // only once a catalogue has been loaded, since the empty list at start-up says
 // nothing), or the account is banned from it.
 std::optional<QueueDrop> queuedDownloadDrop(const GameRecord* game, bool catalogueLoaded);
+
+// A command that waits for its queued game (`cvn install --wait`) runs it itself when
+// its turn comes: once no process holds the machine's job and the game is the next to
+// start, or, when others wait before it, once the job has stayed free for
+// kUnclaimedQueueWait (no launcher window is there to start them, so they would keep it
+// waiting for ever). A game that left the queue was removed or started elsewhere.
+enum class QueueTurn { wait, start, leftQueue };
+inline constexpr Millis kUnclaimedQueueWait{10000};
+QueueTurn queueTurn(std::optional<int> place, bool jobFree, Millis freeFor);
 
 // Reads a decoded download_queue.json strictly: an object whose "games" is an array of
 // objects, each with a non-empty text "id", an optional text "dir" and an optional

@@ -2,7 +2,8 @@
 // installed from nothing, updated after `demo-update`, repaired after a file was
 // damaged and moved; a game folder that cannot be created stops the install at once; on a throttled service a download is paused with Ctrl+C, killed
 // with SIGKILL, refused to a second process while the first runs it, and finished by
-// the next `cvn install`; `cvn play` of a stale install updates it and then starts the
+// the next `cvn install`; a second game is queued behind a running download and
+// `cvn install --wait` runs it when its turn comes; `cvn play` of a stale install updates it and then starts the
 // game. After every job each file of the game folder is checked
 // against the build's signed manifest.
 #include "install/file_sha256.h"
@@ -289,6 +290,37 @@ TEST_F(InterruptedInstall, CtrlCPausesTheDownloadAndTheNextInstallFinishesIt)
     ASSERT_EQ(resumed.code, 0) << resumed.err;
     expectVerifiedBuild(gameFolder(), "2.3.1");
     EXPECT_FALSE(fs::exists(dataFolder() / "download_resume.json"));
+}
+
+TEST_F(InterruptedInstall, ASecondGameIsQueuedBehindAnotherProcessAndWaitsForItsTurn)
+{
+    signIn();
+    startInstall();
+    const std::string holder = "cvn (process " + std::to_string(running.processId()) + ")";
+
+    const test::CliResult queued = cvn({"install", "skyreach"});
+    EXPECT_EQ(queued.code, 4) << queued.err;
+    EXPECT_NE(queued.out.find("Queued: Skyreach Tactics is number 1 in the download queue."), std::string::npos)
+        << queued.out;
+    EXPECT_NE(queued.out.find("The download running in " + holder + " goes first.\n"), std::string::npos)
+        << queued.out;
+    EXPECT_NE(cvn({"status"}).out.find("Download queue:\n  1. skyreach\n"), std::string::npos);
+
+    QProcess waiting;
+    waiting.setProcessEnvironment(environment());
+    waiting.start(CVN_CLI_BIN, {"install", "skyreach", "--wait"});
+    ASSERT_TRUE(waiting.waitForStarted());
+    EXPECT_EQ(waitForEnd(), 0) << "the first download finishes undisturbed";
+    ASSERT_TRUE(test::pumpUntil([&] { return waiting.state() == QProcess::NotRunning; }, 60s));
+    const std::string waitedOut = waiting.readAllStandardOutput().toStdString();
+    EXPECT_EQ(waiting.exitCode(), 0) << waitedOut << waiting.readAllStandardError().toStdString();
+    EXPECT_NE(waitedOut.find("It is skyreach's turn.\n"), std::string::npos) << waitedOut;
+    expectVerifiedBuild(gameFolder(), "2.3.1");
+    expectVerifiedBuild(home.path() / "CorvaneGames" / "SkyreachTactics", "0.9.4");
+
+    const std::string status = cvn({"status"}).out;
+    EXPECT_NE(status.find("\n  skyreach "), std::string::npos) << status;
+    EXPECT_NE(status.find("No downloads queued.\n"), std::string::npos) << status;
 }
 
 TEST_F(InterruptedInstall, AKilledDownloadIsFinishedByTheNextInstall)

@@ -83,6 +83,30 @@ TEST(DownloadQueueRules, AWaitingGameGoesWhenItLeftTheCatalogueOrIsBanned)
     EXPECT_EQ(queuedDownloadDrop(nullptr, false), std::nullopt) << "no catalogue loaded yet";
 }
 
+TEST(DownloadQueueRules, AWaitingCommandRunsItsGameWhenItIsNextOrNobodyTakesTheOthers)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::optional<int> place;
+        bool jobFree;
+        Millis freeFor;
+        QueueTurn turn;
+    };
+    const std::vector<Case> cases = {
+        {"next, the job still held", 1, false, 0ms, QueueTurn::wait},
+        {"next, the job free", 1, true, 0ms, QueueTurn::start},
+        {"second, the job just free", 2, true, 9999ms, QueueTurn::wait},
+        {"second, the job free and nobody took the first", 2, true, 10s, QueueTurn::start},
+        {"second, held", 2, false, 1h, QueueTurn::wait},
+        {"no longer queued", std::nullopt, true, 0ms, QueueTurn::leftQueue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(queueTurn(c.place, c.jobFree, c.freeFor), c.turn);
+    }
+}
+
 TEST(DownloadQueueFile, SurvivesARoundTripThroughTheDisk)
 {
     test::TempDir dir;
