@@ -98,6 +98,8 @@ void CatalogueService::applyCatalogue(std::vector<GameRecord> games)
     }
     if (c.services.pruneDownloadQueue)
         c.services.pruneDownloadQueue();
+    if (c.services.catalogueApplied)
+        c.services.catalogueApplied();
     if (c.accessToken && c.services.adoptInstalledGames)
         c.services.adoptInstalledGames(); // runs in the background
     c.notify();

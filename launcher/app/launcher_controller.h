@@ -123,6 +123,8 @@ struct ControllerServices {
     std::function<void()> startNextQueuedDownload;
     std::function<void()> pruneDownloadQueue;
     std::function<void(const std::string& gameId)> dropQueuedDownload;
+    // A catalogue was applied (automatic updates count their rounds by it).
+    std::function<void()> catalogueApplied;
     std::function<void()> cancelJob;
     // Records a build the pre-launch check found already complete in the folder, as a
     // finished job would have.

@@ -2,6 +2,7 @@
 
 #include "app/play_wiring.h"
 #include "app/install_job_engine.h"
+#include "app/auto_updates.h"
 #include "app/install_jobs.h"
 #include "app/queued_downloads.h"
 #include "app/session_manager.h"
@@ -48,6 +49,10 @@ LauncherCore::LauncherCore(CatalogueWiringOptions catalogueOptions) : m_dataFold
     m_jobs->install();
     m_queue = std::make_unique<QueuedDownloads>(*m_controller, *m_jobs, catalogueOptions.resumeDownloads);
     m_queue->install();
+    if (catalogueOptions.resumeDownloads) {
+        m_autoUpdates = std::make_unique<AutoUpdates>(*m_controller);
+        m_autoUpdates->install();
+    }
 }
 
 LauncherCore::~LauncherCore()

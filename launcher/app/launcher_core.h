@@ -17,6 +17,7 @@
 namespace cvn {
 
 class ApiClient;
+class AutoUpdates;
 class InstallJobs;
 class SecureTokenStore;
 class PlayWiring;
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<TransferThread> m_transfers;
     std::unique_ptr<InstallJobs> m_jobs;
     std::unique_ptr<QueuedDownloads> m_queue;
+    std::unique_ptr<AutoUpdates> m_autoUpdates; // the window's only: `cvn update --all` runs its own round
 };
 
 } // namespace cvn
