@@ -59,6 +59,11 @@ int installCommand(const std::vector<std::string>& args);
 // install, without waiting.
 int repairCommand(const std::vector<std::string>& args);
 int moveCommand(const std::vector<std::string>& args);
+// `cvn update --all` updates every installed game whose build is behind the catalogue,
+// one job after the other in the foreground, as the window's automatic updates would:
+// 0 when all are up to date, 1 when one failed (the others still ran) or another
+// process runs a download, 130 after Ctrl+C.
+int updateCommand(const std::vector<std::string>& args);
 // `cvn cancel` abandons the remembered download and its unfinished files.
 int cancelCommand(const std::vector<std::string>& args);
 

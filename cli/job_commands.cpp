@@ -8,6 +8,7 @@
 #include "cli/queue_wait.h"
 
 #include "app/install_jobs.h"
+#include "install/automatic_updates.h"
 #include "install/game_folder.h"
 #include "install/partial_files.h"
 #include "platform/data_folder.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,43 @@ int moveCommand(const std::vector<std::string>& args)
                            else
                                c.services.startJob(gameId, folder, true, std::nullopt);
                        }});
+}
+
+int updateCommand(const std::vector<std::string>& args)
+{
+    if (args != std::vector<std::string>{"--all"}) {
+        std::fprintf(stderr, "usage: cvn update --all\n");
+        return kUsageError;
+    }
+    LauncherCore core(commandLineOptions());
+    const std::shared_ptr<CommandConsole> console = printToasts(core);
+    if (!openCoreForJobs(core))
+        return kNotSignedIn;
+    LauncherController& c = core.controller();
+    if (core.dataFolder())
+        if (const auto holder = platform::JobLock::acquire(jobLockFile(*core.dataFolder())).holder) {
+            std::fprintf(stderr, "cvn: %s\n", jobLockHeldText(*holder).c_str());
+            return kFailed;
+        }
+    // The same round as the window's automatic updates: each game behind the catalogue
+    // once, in catalogue order, one job after the other.
+    std::set<std::string> tried;
+    int failed = 0;
+    while (const std::optional<std::string> next = nextAutomaticUpdate(c.games, tried)) {
+        tried.insert(*next);
+        if (otherJobRemembered(c, *next))
+            return kFailed;
+        const GameRecord& game = *c.findGame(*next);
+        std::printf("Updating %s to %s\n", game.title.c_str(), game.version.c_str());
+        const int code = runJobInForeground(core, *console, *next,
+                                            [&] { c.services.startJob(*next, std::nullopt, true, std::nullopt); });
+        if (code == 130)
+            return code;
+        failed += code != 0;
+    }
+    if (tried.empty())
+        std::printf("Every installed game is up to date.\n");
+    return failed > 0 ? kFailed : 0;
 }
 
 int cancelCommand(const std::vector<std::string>& args)

@@ -3,7 +3,8 @@
 // damaged and moved; a game folder that cannot be created stops the install at once; on a throttled service a download is paused with Ctrl+C, killed
 // with SIGKILL, refused to a second process while the first runs it, and finished by
 // the next `cvn install`; a second game is queued behind a running download and
-// `cvn install --wait` runs it when its turn comes; `cvn play` of a stale install updates it and then starts the
+// `cvn install --wait` runs it when its turn comes; `cvn update --all` updates every
+// installed game after `demo-update`; `cvn play` of a stale install updates it and then starts the
 // game. After every job each file of the game folder is checked
 // against the build's signed manifest.
 #include "install/file_sha256.h"
@@ -150,6 +151,27 @@ TEST_F(InstallThroughCli, InstallsUpdatesRepairsAndMovesAGame)
     ASSERT_EQ(moved.code, 0) << moved.err;
     expectVerifiedBuild(elsewhere, "2.3.2");
     EXPECT_NE(cvn({"status"}).out.find("  emberfall 2.3.2 in " + elsewhere.string() + "\n"), std::string::npos);
+}
+
+TEST_F(InstallThroughCli, UpdateAllUpdatesEveryInstalledGameBehindTheCatalogue)
+{
+    signIn();
+    ASSERT_EQ(cvn({"install", "emberfall"}).code, 0);
+    ASSERT_EQ(cvn({"install", "skyreach"}).code, 0);
+    const test::CliResult current = cvn({"update", "--all"});
+    EXPECT_EQ(current.code, 0) << current.err;
+    EXPECT_EQ(current.out, "Every installed game is up to date.\n");
+
+    ASSERT_TRUE(service.admin({"demo-update", "emberfall"}));
+    ASSERT_TRUE(service.admin({"demo-update", "skyreach"}));
+    const test::CliResult updated = cvn({"update", "--all"});
+    ASSERT_EQ(updated.code, 0) << updated.err;
+    EXPECT_NE(updated.out.find("Updating Emberfall to 2.3.2\n"), std::string::npos) << updated.out;
+    EXPECT_NE(updated.out.find("Updating Skyreach Tactics to 0.9.5\n"), std::string::npos) << updated.out;
+    EXPECT_LT(updated.out.find("Updating Emberfall"), updated.out.find("Updating Skyreach")) << "catalogue order";
+    expectVerifiedBuild(gameFolder(), "2.3.2");
+    expectVerifiedBuild(home.path() / "CorvaneGames" / "SkyreachTactics", "0.9.5");
+    EXPECT_EQ(cvn({"update", "--all"}).out, "Every installed game is up to date.\n");
 }
 
 // Play on an install the service has moved past: the files are updated first, with
