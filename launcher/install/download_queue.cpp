@@ -78,7 +78,7 @@ std::optional<QueueDrop> queuedDownloadDrop(const GameRecord* game, bool catalog
     return std::nullopt;
 }
 
-QueueTurn queueTurn(std::optional<int> place, bool jobFree, Millis freeFor)
+QueueTurn queueTurn(std::optional<int> place, bool jobFree, std::chrono::milliseconds freeFor)
 {
     if (!place)
         return QueueTurn::leftQueue;

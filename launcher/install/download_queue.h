@@ -7,9 +7,9 @@
 // file's text, so they can be tested and fuzzed without a disk.
 
 #include "catalogue/game_record.h"
-#include "core/clock.h"
 #include "core/json.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +56,8 @@ std::optional<QueueDrop> queuedDownloadDrop(const GameRecord* game, bool catalog
 // kUnclaimedQueueWait (no launcher window is there to start them, so they would keep it
 // waiting for ever). A game that left the queue was removed or started elsewhere.
 enum class QueueTurn { wait, start, leftQueue };
-inline constexpr Millis kUnclaimedQueueWait{10000};
-QueueTurn queueTurn(std::optional<int> place, bool jobFree, Millis freeFor);
+inline constexpr std::chrono::milliseconds kUnclaimedQueueWait{10000};
+QueueTurn queueTurn(std::optional<int> place, bool jobFree, std::chrono::milliseconds freeFor);
 
 // Reads a decoded download_queue.json strictly: an object whose "games" is an array of
 // objects, each with a non-empty text "id", an optional text "dir" and an optional

@@ -90,7 +90,7 @@ TEST(DownloadQueueRules, AWaitingCommandRunsItsGameWhenItIsNextOrNobodyTakesTheO
         const char* name;
         std::optional<int> place;
         bool jobFree;
-        Millis freeFor;
+        std::chrono::milliseconds freeFor;
         QueueTurn turn;
     };
     const std::vector<Case> cases = {
