@@ -33,8 +33,8 @@ std::string native(const std::string& path)
 }
 
 // A controller with the game "nh" (night harbor, default folder NightHarbor under the
-// install root /games), a recording startJob and cancelJob, and a folder chooser that
-// answers `picked`.
+// install root /games), a recording startJob (which creates the job unless one
+// exists) and cancelJob, and a folder chooser that answers `picked`.
 class GameMaintenanceTest : public test::ControllerTest {
 protected:
     GameMaintenanceTest()
@@ -50,6 +50,10 @@ protected:
         controller->services.startJob = [this](const std::string& gameId, std::optional<std::string> folder,
                                                bool trustRecord, std::optional<HandedOverCheck>) {
             started.push_back({gameId, std::move(folder), trustRecord});
+            if (controller->currentJob)
+                return; // the real one queues the game behind the job
+            controller->currentJob = DownloadJob{};
+            controller->currentJob->gameId = gameId;
         };
         controller->services.cancelJob = [this] {
             ++cancels;
@@ -100,6 +104,13 @@ TEST_F(GameMaintenanceTest, RepairStartsAJobThatTrustsNothing)
     EXPECT_EQ(lastToast().message, "Every file is checked. Only damaged or missing ones are downloaded.");
     controller->services.repairGame("unknown");
     EXPECT_EQ(started.size(), 1u);
+
+    // Behind another game's job the repair waits in the queue, whose toast says so.
+    controller->currentJob->gameId = "other";
+    toasts.clear();
+    controller->services.repairGame("nh");
+    EXPECT_EQ(started.size(), 2u);
+    EXPECT_TRUE(toasts.empty());
 }
 
 TEST_F(GameMaintenanceTest, InstallIntoPassesOnlyAFolderOtherThanTheCurrentOne)
