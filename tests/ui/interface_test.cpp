@@ -415,6 +415,44 @@ TEST_F(InterfaceTest, SuspensionDialogLeavesOnlyThroughSignOut)
     EXPECT_FALSE(controller.user.signedIn);
 }
 
+TEST_F(InterfaceTest, QueuedGamesInstallOneAfterTheOtherAndAnUpdateComesWhileThePlayerIsAway)
+{
+    LauncherController& controller = ui().controller();
+    if (!controller.services.queueDownload || !controller.services.startJob || !controller.services.uninstallGame)
+        GTEST_SKIP() << "this build has no download queue to drive";
+    signIn();
+    const auto installed = [&](const char* id) { return controller.installStore.installedVersion(id); };
+
+    interfaceContext().router->navigate("/game/emberfall");
+    ASSERT_TRUE(ui().click("action_Install"));
+    ASSERT_TRUE(ui().click("installConfirm"));
+    ASSERT_TRUE(ui().click("pauseResume")); // held while the next game is queued
+    ASSERT_TRUE(test::pumpUntil([&] { return ui().text("panelStatus") == "Paused"; }));
+    interfaceContext().router->navigate("/game/skyreach");
+    ASSERT_TRUE(ui().click("action_Install"));
+    ASSERT_TRUE(ui().click("installConfirm"));
+    ASSERT_TRUE(ui().waitForItem("queuedDownloadPanel"));
+    EXPECT_EQ(ui().text("queuedPlace"), "#1");
+    interfaceContext().router->navigate("/game/emberfall");
+    ASSERT_TRUE(ui().click("pauseResume"));
+    ASSERT_TRUE(test::pumpUntil([&] { return installed("emberfall") && installed("skyreach") && !controller.currentJob; },
+                                120s));
+
+    // The service publishes a new build; with automatic updates on, the next catalogue
+    // brings it in without the player.
+    const std::string before = *installed("emberfall");
+    ASSERT_TRUE(service().admin({"demo-update", "emberfall"}));
+    controller.updateSettings([](Settings& s) { s.autoUpdate = true; });
+    test::await(controller.refreshAll());
+    EXPECT_TRUE(test::pumpUntil([&] { return installed("emberfall") != before && !controller.currentJob; }, 120s));
+    EXPECT_EQ(installed("skyreach"), "0.9.4") << "only what is behind updates";
+
+    controller.updateSettings([](Settings& s) { s.autoUpdate = false; });
+    for (const char* id : {"emberfall", "skyreach"})
+        test::await(controller.services.uninstallGame(id));
+    ASSERT_TRUE(ui().click("navSignOut"));
+}
+
 TEST_F(InterfaceTest, AnyWindowShowsTheWholeCanvasScaled)
 {
     struct Case { int width, height; double scale; };
