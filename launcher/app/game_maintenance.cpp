@@ -67,9 +67,9 @@ void GameMaintenance::startJob(const std::string& gameId, std::optional<std::str
         m_controller.services.startJob(gameId, std::move(folder), trustRecord, std::nullopt);
 }
 
-bool GameMaintenance::jobRunsFor(const std::string& gameId) const
+bool GameMaintenance::waitsInQueue(const std::string& gameId) const
 {
-    return m_controller.currentJob && m_controller.currentJob->gameId == gameId;
+    return queuedPlace(m_controller.downloadQueue.queue(), gameId).has_value();
 }
 
 void GameMaintenance::repairGame(const std::string& gameId)
@@ -78,7 +78,7 @@ void GameMaintenance::repairGame(const std::string& gameId)
     if (!game)
         return;
     startJob(gameId, std::nullopt, false);
-    if (jobRunsFor(gameId)) // a queued repair has said so already
+    if (!waitsInQueue(gameId)) // a queued repair has said so already
         m_controller.toastInfo("Repairing " + game->title,
                                "Every file is checked. Only damaged or missing ones are downloaded.");
 }
@@ -133,7 +133,7 @@ void GameMaintenance::moveInstall(const std::string& gameId, const std::string& 
     if (!game)
         return;
     relocate(*game, folder);
-    if (jobRunsFor(gameId)) // a queued move has said so already
+    if (!waitsInQueue(gameId)) // a queued move has said so already
         m_controller.toastInfo("Moving " + game->title,
                                "Files already in that folder are checked and reused; anything missing is downloaded.");
 }

@@ -58,7 +58,7 @@ public:
 
 private:
     std::string currentFolderOf(const GameRecord& game) const;
-    bool jobRunsFor(const std::string& gameId) const;
+    bool waitsInQueue(const std::string& gameId) const;
     // Installed: a job into folder; otherwise folder becomes the recorded location.
     void relocate(const GameRecord& game, const std::string& folder);
     void startJob(const std::string& gameId, std::optional<std::string> folder, bool trustRecord);

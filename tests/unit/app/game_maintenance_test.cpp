@@ -33,7 +33,7 @@ std::string native(const std::string& path)
 }
 
 // A controller with the game "nh" (night harbor, default folder NightHarbor under the
-// install root /games), a recording startJob (which creates the job unless one
+// install root /games), a recording startJob (which queues the game while a job
 // exists) and cancelJob, and a folder chooser that answers `picked`.
 class GameMaintenanceTest : public test::ControllerTest {
 protected:
@@ -50,10 +50,8 @@ protected:
         controller->services.startJob = [this](const std::string& gameId, std::optional<std::string> folder,
                                                bool trustRecord, std::optional<HandedOverCheck>) {
             started.push_back({gameId, std::move(folder), trustRecord});
-            if (controller->currentJob)
-                return; // the real one queues the game behind the job
-            controller->currentJob = DownloadJob{};
-            controller->currentJob->gameId = gameId;
+            if (controller->currentJob) // the real one queues the game behind the job
+                controller->downloadQueue.save({QueuedDownload{gameId, std::nullopt, trustRecord}});
         };
         controller->services.cancelJob = [this] {
             ++cancels;
@@ -106,6 +104,7 @@ TEST_F(GameMaintenanceTest, RepairStartsAJobThatTrustsNothing)
     EXPECT_EQ(started.size(), 1u);
 
     // Behind another game's job the repair waits in the queue, whose toast says so.
+    controller->currentJob = DownloadJob{};
     controller->currentJob->gameId = "other";
     toasts.clear();
     controller->services.repairGame("nh");
