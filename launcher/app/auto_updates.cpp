@@ -34,7 +34,10 @@ void AutoUpdates::check()
 {
     LauncherController& c = m_controller;
     if (m_updating && (!c.currentJob || c.currentJob->gameId != *m_updating)) {
-        m_updating.reset(); // finished, cancelled, or replaced by the player
+        // Finished, or cancelled, abandoned or replaced by the player.
+        if (const GameRecord* game = c.findGame(*m_updating); game && game->status == GameStatus::update)
+            m_gaveUp[game->id] = game->version;
+        m_updating.reset();
         m_pausedForPlay = false;
     }
     if (m_updating) {
@@ -45,7 +48,11 @@ void AutoUpdates::check()
                                 c.downloadQueue.queue().empty()};
     if (!c.settings.autoUpdate || !idleForAutomaticUpdates(state) || !c.services.startJob)
         return;
-    const std::optional<std::string> next = nextAutomaticUpdate(c.games, m_tried);
+    std::set<std::string> skipped = m_tried;
+    for (const auto& [gameId, version] : m_gaveUp)
+        if (const GameRecord* game = c.findGame(gameId); game && game->version == version)
+            skipped.insert(gameId);
+    const std::optional<std::string> next = nextAutomaticUpdate(c.games, skipped);
     if (!next)
         return;
     m_tried.insert(*next);

@@ -72,16 +72,37 @@ TEST_F(AutoUpdatesTest, GamesBehindTheCatalogueUpdateOneAtATimeAndOncePerCatalog
     jobs->cancelJob();
     test::pumpEvents();
     clock.advance(0ms);
-    EXPECT_EQ(jobGame(), "none") << "a cancelled update waits for the next catalogue";
-    clock.advance(10min);
-    EXPECT_EQ(jobGame(), "none");
+    EXPECT_EQ(jobGame(), "none") << "a cancelled update does not start again at once";
+    catalogueApplied();
+    EXPECT_EQ(jobGame(), "none") << "nor with the next catalogue, while it offers the same version";
 
+    controller->findGame("cinder")->version = "1.0.1";
+    manifestVersion = "1.0.1";
     catalogueApplied();
     EXPECT_EQ(jobGame(), "cinder");
     ASSERT_TRUE(test::pumpUntil([&] { return pendingManifest != nullptr; }, 5s));
     answerManifestAndWaitForPass();
     completePass();
     EXPECT_EQ(jobGame(), "none") << "dusk is up to date";
+}
+
+TEST_F(AutoUpdatesTest, EachGameUpdatesAtMostOncePerCatalogueAndABuildThatFailsIsNotTriedAgain)
+{
+    turnOn();
+    ASSERT_EQ(jobGame(), "ashen");
+    answerManifest(kVerificationFails);
+    clock.advance(0ms);
+    EXPECT_EQ(jobGame(), "cinder") << "the next game's turn";
+    answerManifestAndWaitForPass();
+    jobs->togglePause(); // the player holds it, then drops it
+    test::pumpEvents();
+    jobs->cancelJob();
+    clock.advance(0ms);
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        catalogueApplied();
+        EXPECT_EQ(jobGame(), "none") << "refresh " << refresh;
+    }
+    EXPECT_EQ(manifestFetches, 2);
 }
 
 TEST_F(AutoUpdatesTest, AGameStartedDuringTheUpdatePausesItUntilItEnds)
