@@ -7,10 +7,10 @@ bool idleForAutomaticUpdates(const UpdateIdleState& state)
     return state.signedIn && !state.jobExists && !state.gameRunning && state.queueEmpty;
 }
 
-std::optional<std::string> nextAutomaticUpdate(const std::vector<GameRecord>& games, const std::set<std::string>& tried)
+std::optional<std::string> nextAutomaticUpdate(const std::vector<GameRecord>& games, const std::set<std::string>& skipped)
 {
     for (const GameRecord& game : games)
-        if (game.status == GameStatus::update && game.availability == kAvailabilityLive && !tried.contains(game.id))
+        if (game.status == GameStatus::update && game.availability == kAvailabilityLive && !skipped.contains(game.id))
             return game.id;
     return std::nullopt;
 }

@@ -25,10 +25,11 @@ struct UpdateIdleState {
 bool idleForAutomaticUpdates(const UpdateIdleState& state);
 
 // The first game in catalogue order that is installed with a build behind the
-// catalogue's (status update), is live, and has not been updated automatically since
-// the last catalogue was applied (tried), so an update that fails or is cancelled
-// waits for the next catalogue instead of starting again at once.
-std::optional<std::string> nextAutomaticUpdate(const std::vector<GameRecord>& games, const std::set<std::string>& tried);
+// catalogue's (status update), is live, and is not in skipped (the application skips
+// games already updated since the last catalogue was applied, and those whose update
+// ended without installing the version the catalogue still offers).
+std::optional<std::string> nextAutomaticUpdate(const std::vector<GameRecord>& games,
+                                               const std::set<std::string>& skipped);
 
 // An automatic update and play: a game that starts while the update downloads pauses
 // it; once no game runs any more, an update paused for play resumes. A job the player
