@@ -1,12 +1,14 @@
 // Install jobs through `cvn` against the real reference service: a demo game is
 // installed from nothing, updated after `demo-update`, repaired after a file was
-// damaged and moved; a game folder that cannot be created stops the install at once; on a throttled service a download is paused with Ctrl+C, killed
-// with SIGKILL, refused to a second process while the first runs it, and finished by
-// the next `cvn install`; a second game is queued behind a running download and
-// `cvn install --wait` runs it when its turn comes; `cvn update --all` updates every
-// installed game after `demo-update`; `cvn play` of a stale install updates it and then starts the
-// game. After every job each file of the game folder is checked
-// against the build's signed manifest.
+// damaged and moved; a game folder that cannot be created stops the install at once;
+// on a throttled service a download is paused with Ctrl+C, killed with SIGKILL,
+// refused to a second process while the first runs it, and finished by the next
+// `cvn install`; a second game is queued behind a running download and
+// `cvn install --wait` runs it when its turn comes (a paused download holds it back
+// until it is dropped); `cvn update --all` updates every installed game after
+// `demo-update`; `cvn play` of a stale install updates it and then starts the game.
+// After every job each file of the game folder is checked against the build's signed
+// manifest.
 #include "install/file_sha256.h"
 #include "install/manifest_parser.h"
 #include "install/partial_files.h"
@@ -343,6 +345,32 @@ TEST_F(InterruptedInstall, ASecondGameIsQueuedBehindAnotherProcessAndWaitsForIts
     const std::string status = cvn({"status"}).out;
     EXPECT_NE(status.find("\n  skyreach "), std::string::npos) << status;
     EXPECT_NE(status.find("No downloads queued.\n"), std::string::npos) << status;
+}
+
+TEST_F(InterruptedInstall, APausedDownloadHoldsTheQueueUntilItIsDropped)
+{
+    signIn();
+    startInstall();
+    QProcess waiting;
+    waiting.setProcessEnvironment(environment());
+    waiting.start(CVN_CLI_BIN, {"install", "skyreach", "--wait"});
+    ASSERT_TRUE(waiting.waitForStarted());
+    const auto queued = [&] { return readFile(dataFolder() / "download_queue.json").find("skyreach") != std::string::npos; };
+    ASSERT_TRUE(test::pumpUntil(queued, 30s));
+
+    ::kill(static_cast<pid_t>(running.processId()), SIGINT);
+    ASSERT_EQ(waitForEnd(), 130);
+    std::string waitedOut;
+    ASSERT_TRUE(test::pumpUntil([&] {
+        waitedOut += waiting.readAllStandardOutput().toStdString();
+        return waitedOut.find("The download of emberfall is paused;") != std::string::npos;
+    }, 30s)) << waitedOut;
+    EXPECT_EQ(waiting.state(), QProcess::Running);
+
+    ASSERT_EQ(cvn({"cancel"}).code, 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return waiting.state() == QProcess::NotRunning; }, 60s));
+    EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
+    expectVerifiedBuild(home.path() / "CorvaneGames" / "SkyreachTactics", "0.9.4");
 }
 
 TEST_F(InterruptedInstall, AKilledDownloadIsFinishedByTheNextInstall)
