@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,7 +75,8 @@ struct JobRequest {
 // "Queued" toast says where) and answers none when the command is to wait for its turn.
 // The core stays in cores until the command ends: work it started and nobody waits for
 // (a feed refresh) may still resume while the command waits in the queue.
-std::optional<int> runOrQueue(const JobRequest& request, bool& queued, std::vector<std::unique_ptr<LauncherCore>>& cores)
+std::optional<int> runOrQueue(const JobRequest& request, bool& queued,
+                              std::vector<std::unique_ptr<LauncherCore>>& cores)
 {
     LauncherCore& core = *cores.emplace_back(std::make_unique<LauncherCore>(commandLineOptions()));
     const std::shared_ptr<CommandConsole> console = printToasts(core);
