@@ -53,8 +53,9 @@ Json settingsToJson(const Settings& settings);
 bool saveSettings(SettingsStore& store, const Settings& settings);
 
 // Settings by name, for the command line: "installDir", "language",
-// "startWithWindows", "closeOnLaunch", "autoUpdate". Answers an error text for an unknown name or a
-// value that does not fit ("true"/"false" for the two switches); empty on success.
+// "startWithWindows", "closeOnLaunch", "autoUpdate". Answers an error text for an
+// unknown name or a value that does not fit ("true"/"false" for the switches); empty
+// on success.
 std::string setSettingByName(Settings& settings, const std::string& name, const std::string& value);
 
 } // namespace cvn
