@@ -10,6 +10,8 @@ namespace cvn::cli {
 inline constexpr int kFailed = 1;
 inline constexpr int kUsageError = 2;
 inline constexpr int kNotSignedIn = 3;
+// The game was queued behind another process's download and the command did not wait.
+inline constexpr int kQueued = 4;
 
 // `cvn settings` prints the four settings; `cvn settings set NAME VALUE` changes one
 // through the controller, exactly as the settings screen does (saved, and the logon
@@ -29,8 +31,9 @@ int whoamiCommand(const std::vector<std::string>& args);
 // the launcher works it out (installs, the signed-in player's bans); 1 when the
 // catalogue could not be fetched.
 int gamesCommand(const std::vector<std::string>& args);
-// `cvn status` prints who is signed in, the installed games and the remembered
-// download with what it is doing (running in which process, paused, interrupted).
+// `cvn status` prints who is signed in, the installed games, the remembered download
+// with what it is doing (running in which process, paused, interrupted) and the
+// download queue.
 int statusCommand(const std::vector<std::string>& args);
 // `cvn uninstall GAME [--yes]` removes an installed game (its folder, when it is a
 // game folder, and every record of it) after asking on the terminal unless --yes;
@@ -44,15 +47,23 @@ int uninstallCommand(const std::vector<std::string>& args);
 // the game did not start (the reason is printed), 3 when not signed in.
 int playCommand(const std::vector<std::string>& args);
 
-// `cvn install GAME [--dir FOLDER]` installs or updates the game (or resumes its
-// remembered download) and runs the job in the foreground to its end: 0 when every
+// `cvn install GAME [--dir FOLDER] [--wait]` installs or updates the game (or resumes
+// its remembered download) and runs the job in the foreground to its end: 0 when every
 // file is in place and verified, 1 with the job's message otherwise, 130 after
-// Ctrl+C (paused and remembered; the same command resumes it).
+// Ctrl+C (paused and remembered; the same command resumes it). While another process
+// runs a download the game is queued behind it: 4 (kQueued) at once, or with --wait
+// the command waits for the game's turn and then runs its job here.
 int installCommand(const std::vector<std::string>& args);
 // `cvn repair GAME` checks every file again (trusting no record) and fetches what is
-// wrong; `cvn move GAME FOLDER` moves the game to FOLDER. Both run like install.
+// wrong; `cvn move GAME FOLDER` moves the game to FOLDER. Both run (and queue) like
+// install, without waiting.
 int repairCommand(const std::vector<std::string>& args);
 int moveCommand(const std::vector<std::string>& args);
+// `cvn update --all` updates every installed game whose build is behind the catalogue,
+// one job after the other in the foreground, as the window's automatic updates would:
+// 0 when all are up to date, 1 when one failed (the others still ran) or another
+// process runs a download, 130 after Ctrl+C.
+int updateCommand(const std::vector<std::string>& args);
 // `cvn cancel` abandons the remembered download and its unfinished files.
 int cancelCommand(const std::vector<std::string>& args);
 

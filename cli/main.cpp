@@ -27,7 +27,8 @@ void printUsage(std::FILE* out)
                  "       cvn uninstall GAME [--yes]\n"
                  "       cvn play GAME\n"
 
-                 "       cvn install GAME [--dir FOLDER]\n"
+                 "       cvn install GAME [--dir FOLDER] [--wait]\n"
+                 "       cvn update --all\n"
                  "       cvn repair GAME\n"
                  "       cvn move GAME FOLDER\n"
                  "       cvn cancel\n");
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
         return cvn::cli::playCommand(rest);
     if (args[0] == "install")
         return cvn::cli::installCommand(rest);
+    if (args[0] == "update")
+        return cvn::cli::updateCommand(rest);
     if (args[0] == "repair")
         return cvn::cli::repairCommand(rest);
     if (args[0] == "move")

@@ -16,6 +16,7 @@ void printSettings(const Settings& s)
     std::printf("language %s\n", s.language.c_str());
     std::printf("startWithWindows %s\n", s.startWithWindows ? "true" : "false");
     std::printf("closeOnLaunch %s\n", s.closeOnLaunch ? "true" : "false");
+    std::printf("autoUpdate %s\n", s.autoUpdate ? "true" : "false");
 }
 
 } // namespace

@@ -65,6 +65,14 @@ int statusCommand(const std::vector<std::string>& args)
                     downloadState(core, *download).c_str());
     else
         std::printf("No remembered download.\n");
+
+    const DownloadQueue& queue = c.downloadQueue.queue();
+    if (queue.empty())
+        std::printf("No downloads queued.\n");
+    else
+        std::printf("Download queue:\n");
+    for (std::size_t i = 0; i < queue.size(); ++i)
+        std::printf("  %zu. %s%s\n", i + 1, queue[i].gameId.c_str(), queue[i].trustRecord ? "" : " (repair)");
     return 0;
 }
 

@@ -71,6 +71,8 @@ void AccountFeeds::applyAccountState(const AccountState& state)
         banned.insert(gameId);
     applyGameBans(c.games, banned, m_statusInputs());
     c.announceBans();
+    if (c.services.pruneDownloadQueue)
+        c.services.pruneDownloadQueue();
     c.notify();
 }
 

@@ -96,6 +96,10 @@ void CatalogueService::applyCatalogue(std::vector<GameRecord> games)
             m_log.write("remembered download unusable, forgotten: " + sanitise(error.what()));
         }
     }
+    if (c.services.pruneDownloadQueue)
+        c.services.pruneDownloadQueue();
+    if (c.services.catalogueApplied)
+        c.services.catalogueApplied();
     if (c.accessToken && c.services.adoptInstalledGames)
         c.services.adoptInstalledGames(); // runs in the background
     c.notify();

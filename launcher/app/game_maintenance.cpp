@@ -67,13 +67,20 @@ void GameMaintenance::startJob(const std::string& gameId, std::optional<std::str
         m_controller.services.startJob(gameId, std::move(folder), trustRecord, std::nullopt);
 }
 
+bool GameMaintenance::waitsInQueue(const std::string& gameId) const
+{
+    return queuedPlace(m_controller.downloadQueue.queue(), gameId).has_value();
+}
+
 void GameMaintenance::repairGame(const std::string& gameId)
 {
     const GameRecord* game = m_controller.findGame(gameId);
     if (!game)
         return;
     startJob(gameId, std::nullopt, false);
-    m_controller.toastInfo("Repairing " + game->title, "Every file is checked. Only damaged or missing ones are downloaded.");
+    if (!waitsInQueue(gameId)) // a queued repair has said so already
+        m_controller.toastInfo("Repairing " + game->title,
+                               "Every file is checked. Only damaged or missing ones are downloaded.");
 }
 
 void GameMaintenance::relocate(const GameRecord& game, const std::string& folder)
@@ -126,8 +133,9 @@ void GameMaintenance::moveInstall(const std::string& gameId, const std::string& 
     if (!game)
         return;
     relocate(*game, folder);
-    m_controller.toastInfo("Moving " + game->title,
-                           "Files already in that folder are checked and reused; anything missing is downloaded.");
+    if (!waitsInQueue(gameId)) // a queued move has said so already
+        m_controller.toastInfo("Moving " + game->title,
+                               "Files already in that folder are checked and reused; anything missing is downloaded.");
 }
 
 void GameMaintenance::installInto(const std::string& gameId, const std::string& folder)
@@ -159,6 +167,8 @@ QCoro::Task<void> GameMaintenance::uninstallGame(std::string gameId)
             debugOutput("uninstall: delete failed (" + *failure + ")");
     }
     m_controller.installStore.remove(gameId);
+    if (m_controller.services.dropQueuedDownload)
+        m_controller.services.dropQueuedDownload(gameId);
     if (GameRecord* current = m_controller.findGame(gameId)) {
         current->status = GameStatus::notInstalled;
         current->lastPlayed.reset();

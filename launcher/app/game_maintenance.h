@@ -40,7 +40,8 @@ public:
     // Fills the controller's maintenance services with the actions below.
     void install();
 
-    // Starts a job that trusts nothing recorded: every file is hashed again.
+    // Starts a job that trusts nothing recorded: every file is hashed again (or queues
+    // it behind the running job).
     void repairGame(const std::string& gameId);
     // Asks for a folder. Installed (or with an update waiting): offers the move through
     // hooks.confirmMove. Otherwise records the folder (nothing installed yet) or starts
@@ -51,12 +52,13 @@ public:
     // The install dialog: a job into the picked folder (through chosenGameFolder).
     void installInto(const std::string& gameId, const std::string& folder);
     // Cancels the game's job, deletes its folder when it holds an installed build and
-    // qualifies as a game root, and removes every record of it. The caller shows
-    // uninstalledNotice.
+    // qualifies as a game root, removes every record of it and takes it out of the
+    // download queue. The caller shows uninstalledNotice.
     QCoro::Task<void> uninstallGame(std::string gameId);
 
 private:
     std::string currentFolderOf(const GameRecord& game) const;
+    bool waitsInQueue(const std::string& gameId) const;
     // Installed: a job into folder; otherwise folder becomes the recorded location.
     void relocate(const GameRecord& game, const std::string& folder);
     void startJob(const std::string& gameId, std::optional<std::string> folder, bool trustRecord);

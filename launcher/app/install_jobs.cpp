@@ -101,7 +101,10 @@ void InstallJobs::install()
         if (job && job->interrupted)
             resumeIfPaused();
     };
-    s.resumeRememberedDownload = [this] { tryAutoResume(); };
+    s.resumeRememberedDownload = [this] {
+        tryAutoResume();
+        startNextQueued(); // games queued before the last stop start once signed in
+    };
     s.activeDownloadGameId = [this]() -> std::optional<std::string> {
         if (m_controller.currentJob)
             return m_controller.currentJob->gameId;
@@ -143,7 +146,7 @@ ClientRecord& InstallJobs::recordFor(const std::string& folder)
 
 // --- The job lock -------------------------------------------------------------------------
 
-bool InstallJobs::takeLock()
+bool InstallJobs::takeLock(const std::function<void()>& whenHeldElsewhere)
 {
     if (!m_lockFile || m_lock)
         return true;
@@ -155,7 +158,10 @@ bool InstallJobs::takeLock()
         return true;
     }
     if (attempt.holder) {
-        m_controller.toastError("Download already running", jobLockHeldText(*attempt.holder));
+        if (whenHeldElsewhere)
+            whenHeldElsewhere();
+        else
+            m_controller.toastError("Download already running", jobLockHeldText(*attempt.holder));
         return false;
     }
     // Without a lock file another process might write the same folder: start nothing.
@@ -182,13 +188,22 @@ void InstallJobs::startJob(const std::string& gameId, std::optional<std::string>
 {
     LauncherController& c = m_controller;
     GameRecord* game = c.findGame(gameId);
-    if (!game || c.currentJob)
+    if (!game || (c.currentJob && c.currentJob->gameId == gameId))
         return;
     if (game->access == "invite" && c.invites && !c.invites->contains(gameId)) {
         c.toastError("Closed alpha", "Your account isn't on the " + game->title + " tester list yet.");
         return;
     }
-    if (!takeLock())
+    // Behind a job of this process or of another one, the game waits its turn. A job
+    // the pre-launch check hands over is not queued: its check would be stale by then.
+    const bool queueing = c.services.queueDownload && !handedOver;
+    const auto queue = [&] { c.services.queueDownload(gameId, chosenFolder, trustRecord); };
+    if (c.currentJob) {
+        if (queueing)
+            queue();
+        return;
+    }
+    if (!takeLock(queueing ? std::function<void()>(queue) : std::function<void()>()))
         return;
     c.installOptions[gameId] = InstallOptions{std::move(chosenFolder), trustRecord};
     if (handedOver)
@@ -203,6 +218,8 @@ void InstallJobs::startJob(const std::string& gameId, std::optional<std::string>
     ++m_jobSerial;
     m_jobManifest.reset();
     saveResumeRecord(true);
+    if (c.services.removeQueuedDownload)
+        c.services.removeQueuedDownload(gameId); // it waits no longer
     startDriver();
     c.notify();
 }
@@ -288,6 +305,21 @@ void InstallJobs::cancelJob()
     recomputeStatuses();
     releaseLockWhenIdle();
     c.notify();
+    startNextQueued();
+}
+
+void InstallJobs::startNextQueued()
+{
+    if (m_controller.services.startNextQueuedDownload)
+        m_controller.services.startNextQueuedDownload();
+}
+
+bool InstallJobs::lockHeldElsewhere() const
+{
+    if (!m_lockFile || m_lock)
+        return false;
+    // The attempt's lock, if it was free, goes at once.
+    return platform::JobLock::acquire(*m_lockFile).holder.has_value();
 }
 
 void InstallJobs::endActiveJob()
@@ -609,6 +641,7 @@ void InstallJobs::abandonAfterVerificationFailure()
     releaseLockWhenIdle();
     c.toastError("Download failed", "This build failed verification.");
     c.notify();
+    startNextQueued();
 }
 
 void InstallJobs::scheduleRetry()
@@ -707,6 +740,7 @@ QCoro::Task<void> InstallJobs::complete(Ticket ticket, FetchedManifest fetched, 
     } else {
         c.toastSuccess("Installed", title + " is ready to play.");
     }
+    startNextQueued();
 }
 
 QCoro::Task<void> InstallJobs::adoptVerifiedBuild(std::string gameId, std::string folder,

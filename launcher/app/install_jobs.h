@@ -103,9 +103,10 @@ public:
     // cancelJob, adoptVerifiedBuild and the older job seams).
     void install();
 
-    // Creates and starts a job; ignored while a job exists or when the game is not
-    // in the catalogue. An invite-only game the account is not invited to gets the
-    // "Closed alpha" toast instead.
+    // Creates and starts a job; ignored while the game already has one or is not in
+    // the catalogue. While another game's job exists here or in another process, the
+    // game is queued instead (services.queueDownload; without it, nothing happens). An
+    // invite-only game the account is not invited to gets the "Closed alpha" toast.
     void startJob(const std::string& gameId, std::optional<std::string> chosenFolder = std::nullopt,
                   bool trustRecord = true, std::optional<HandedOverCheck> handedOver = std::nullopt);
     void togglePause();
@@ -129,6 +130,8 @@ public:
     CheckProgress& checkProgress() { return m_checkProgress; }
     // A pass is running (its download may still be winding down after a pause).
     bool passRunning() const { return m_passRunning; }
+    // Another process holds the machine's job lock now.
+    bool lockHeldElsewhere() const;
 
 private:
     struct Ticket {
@@ -151,7 +154,11 @@ private:
     void stopRetryTimers();
     void afterPass();
     void releaseLockWhenIdle();
-    bool takeLock();
+    // Takes the machine's job lock for this process. When another process holds it,
+    // whenHeldElsewhere runs instead of the "Download already running" toast.
+    bool takeLock(const std::function<void()>& whenHeldElsewhere = {});
+    // A job has ended (completed, cancelled, abandoned): the next queued game starts.
+    void startNextQueued();
     void saveResumeRecord(bool forced);
     void report(DiagnosticsOutcome outcome, bool forced, const DownloadJob& job, const std::string& build,
                 std::optional<DownloadFailure> failure, std::optional<std::string> error);

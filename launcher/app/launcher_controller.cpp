@@ -15,6 +15,7 @@ LauncherController::LauncherController(std::vector<GameRecord> initialGames, Ins
     : games(std::move(initialGames))
     , installStore(std::move(store))
     , rememberedDownload(ResumeStore::load(dataFolder))
+    , downloadQueue(DownloadQueueStore::load(dataFolder))
     , random(std::random_device{}())
 {
     LoadedSettings loaded = loadSettings(dataFolder);

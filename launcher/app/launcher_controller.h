@@ -19,6 +19,7 @@
 #include "catalogue/notification.h"
 #include "core/clock.h"
 #include "install/client_record_cache.h"
+#include "install/download_queue_store.h"
 #include "install/download_job.h"
 #include "install/install_store.h"
 #include "install/resume_store.h"
@@ -112,6 +113,18 @@ struct ControllerServices {
         startJob;
     std::function<void()> togglePause;
     std::function<void()> resumeJobIfPaused;
+    // The download queue (downloadQueue): a game waiting for the job ahead of it; take
+    // it out or make it the next; start the first waiting game when no job exists; drop
+    // waiting games that left the catalogue or are banned; drop an uninstalled game.
+    std::function<void(const std::string& gameId, std::optional<std::string> folder, bool trustRecord)>
+        queueDownload;
+    std::function<void(const std::string& gameId)> removeQueuedDownload;
+    std::function<void(const std::string& gameId)> moveQueuedDownloadToFront;
+    std::function<void()> startNextQueuedDownload;
+    std::function<void()> pruneDownloadQueue;
+    std::function<void(const std::string& gameId)> dropQueuedDownload;
+    // A catalogue was applied (automatic updates count their rounds by it).
+    std::function<void()> catalogueApplied;
     std::function<void()> cancelJob;
     // Records a build the pre-launch check found already complete in the folder, as a
     // finished job would have.
@@ -206,6 +219,7 @@ public:
     std::optional<DownloadJob> currentJob;    // at most one job at a time
     bool autoResume = false;
     ResumeStore rememberedDownload;           // loaded at construction
+    DownloadQueueStore downloadQueue;         // games waiting for the job; loaded at construction
     std::map<std::string, InstallOptions> installOptions;
     ClientRecordCache clientRecords;          // lower-cased folder -> record
     BuildAliasMap buildAliases;

@@ -2,7 +2,9 @@
 
 #include "app/play_wiring.h"
 #include "app/install_job_engine.h"
+#include "app/auto_updates.h"
 #include "app/install_jobs.h"
+#include "app/queued_downloads.h"
 #include "app/session_manager.h"
 #include "core/worker_pool.h"
 #include "install/manifest_verification.h"
@@ -45,6 +47,12 @@ LauncherCore::LauncherCore(CatalogueWiringOptions catalogueOptions) : m_dataFold
                           catalogueOptions.resumeDownloads},
         installJobEngine(*m_controller, *m_api, *m_session, *m_transfers, m_catalogue->downloadErrorLog()));
     m_jobs->install();
+    m_queue = std::make_unique<QueuedDownloads>(*m_controller, *m_jobs, catalogueOptions.resumeDownloads);
+    m_queue->install();
+    if (catalogueOptions.resumeDownloads) {
+        m_autoUpdates = std::make_unique<AutoUpdates>(*m_controller);
+        m_autoUpdates->install();
+    }
 }
 
 LauncherCore::~LauncherCore()

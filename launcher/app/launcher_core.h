@@ -17,9 +17,11 @@
 namespace cvn {
 
 class ApiClient;
+class AutoUpdates;
 class InstallJobs;
 class SecureTokenStore;
 class PlayWiring;
+class QueuedDownloads;
 class SessionManager;
 class TransferThread;
 
@@ -36,6 +38,7 @@ public:
     GameMaintenance& maintenance() { return *m_maintenance; }
     PlayWiring& play() { return *m_play; }
     InstallJobs& jobs() { return *m_jobs; }
+    QueuedDownloads& queue() { return *m_queue; }
     const std::optional<std::filesystem::path>& dataFolder() const { return m_dataFolder; }
 
 private:
@@ -50,6 +53,8 @@ private:
     std::unique_ptr<PlayWiring> m_play;
     std::unique_ptr<TransferThread> m_transfers;
     std::unique_ptr<InstallJobs> m_jobs;
+    std::unique_ptr<QueuedDownloads> m_queue;
+    std::unique_ptr<AutoUpdates> m_autoUpdates; // the window's only: `cvn update --all` runs its own round
 };
 
 } // namespace cvn

@@ -23,6 +23,8 @@ Settings settingsFromJson(const Json& document, Settings base)
         base.startWithWindows = v.value;
     if (auto v = boolField(document, "closeOnLaunch"); v.present())
         base.closeOnLaunch = v.value;
+    if (auto v = boolField(document, "autoUpdate"); v.present())
+        base.autoUpdate = v.value;
     return base;
 }
 
@@ -33,6 +35,7 @@ Json settingsToJson(const Settings& settings)
     out["language"] = settings.language;
     out["startWithWindows"] = settings.startWithWindows;
     out["closeOnLaunch"] = settings.closeOnLaunch;
+    out["autoUpdate"] = settings.autoUpdate;
     return out;
 }
 
@@ -101,7 +104,9 @@ std::string setSettingByName(Settings& settings, const std::string& name, const 
         return asSwitch(settings.startWithWindows);
     if (name == "closeOnLaunch")
         return asSwitch(settings.closeOnLaunch);
-    return "unknown setting \"" + name + "\" (installDir, language, startWithWindows, closeOnLaunch)";
+    if (name == "autoUpdate")
+        return asSwitch(settings.autoUpdate);
+    return "unknown setting \"" + name + "\" (installDir, language, startWithWindows, closeOnLaunch, autoUpdate)";
 }
 
 } // namespace cvn

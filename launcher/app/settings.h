@@ -1,8 +1,8 @@
 #pragma once
-// The player's four settings and their file, settings.json in the data folder: one
-// compact JSON object with the members in a fixed order. Reading ignores unknown
-// members and keeps the default for any member that is missing, null or of another
-// type; writing writes exactly the four members.
+// The player's settings and their file, settings.json in the data folder: one
+// compact JSON object with the members in a fixed order (the four first settings, then
+// "autoUpdate"). Reading ignores unknown members and keeps the default for any member
+// that is missing, null or of another type; writing writes exactly these members.
 
 #include "core/json.h"
 
@@ -17,6 +17,7 @@ struct Settings {
     std::string language = "English";
     bool startWithWindows = false; // start the launcher when the user logs on
     bool closeOnLaunch = true;     // minimise the launcher when a game starts
+    bool autoUpdate = false;       // update installed games while the launcher is idle
 
     bool operator==(const Settings&) const = default;
 };
@@ -52,8 +53,9 @@ Json settingsToJson(const Settings& settings);
 bool saveSettings(SettingsStore& store, const Settings& settings);
 
 // Settings by name, for the command line: "installDir", "language",
-// "startWithWindows", "closeOnLaunch". Answers an error text for an unknown name or a
-// value that does not fit ("true"/"false" for the two switches); empty on success.
+// "startWithWindows", "closeOnLaunch", "autoUpdate". Answers an error text for an
+// unknown name or a value that does not fit ("true"/"false" for the switches); empty
+// on success.
 std::string setSettingByName(Settings& settings, const std::string& name, const std::string& value);
 
 } // namespace cvn

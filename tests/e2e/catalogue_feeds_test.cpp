@@ -294,10 +294,10 @@ TEST_F(CliCatalogueAgainstService, GamesFailsWhenTheCatalogueCannotBeFetched)
     EXPECT_EQ(result.err.find("127.0.0.1"), std::string::npos) << result.err;
 }
 
-TEST_F(CliCatalogueAgainstService, StatusShowsTheUserTheInstallsAndTheRememberedDownload)
+TEST_F(CliCatalogueAgainstService, StatusShowsTheUserTheInstallsTheRememberedDownloadAndTheQueue)
 {
     ASSERT_TRUE(service.running());
-    EXPECT_EQ(cvn({"status"}).out, "Not signed in.\nNo games installed.\nNo remembered download.\n");
+    EXPECT_EQ(cvn({"status"}).out, "Not signed in.\nNo games installed.\nNo remembered download.\nNo downloads queued.\n");
 
     ASSERT_EQ(cvn({"login", "--email", "player@example.com"}, std::string(kPassword) + "\n").code, 0);
     std::filesystem::create_directories(dataFolder());
@@ -306,13 +306,18 @@ TEST_F(CliCatalogueAgainstService, StatusShowsTheUserTheInstallsAndTheRemembered
         << R"("skyreach":{"version":"","executable":"","dir":"/games/Sky","bytes":0},"iron-circuit":"1.0.0"})";
     std::ofstream(dataFolder() / "download_resume.json")
         << R"({"id":"skyreach","dir":"/games/Sky","trustRecord":true,"paused":true,"received":1024,"total":4096})";
+    std::ofstream(dataFolder() / "download_queue.json")
+        << R"({"games":[{"id":"emberfall","trustRecord":false},{"id":"iron-circuit"}]})";
     const CliResult status = cvn({"status"});
     EXPECT_EQ(status.code, 0) << status.err;
     EXPECT_EQ(status.out, "Signed in as Demo Player\n"
                           "Installed games:\n"
                           "  emberfall 2.3.1 in /games/Ember\n"
                           "  iron-circuit 1.0.0 in the default folder\n"
-                          "Remembered download: skyreach, 1024 of 4096 bytes, paused\n");
+                          "Remembered download: skyreach, 1024 of 4096 bytes, paused\n"
+                          "Download queue:\n"
+                          "  1. emberfall (repair)\n"
+                          "  2. iron-circuit\n");
 }
 
 } // namespace

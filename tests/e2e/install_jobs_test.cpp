@@ -1,10 +1,14 @@
 // Install jobs through `cvn` against the real reference service: a demo game is
 // installed from nothing, updated after `demo-update`, repaired after a file was
-// damaged and moved; a game folder that cannot be created stops the install at once; on a throttled service a download is paused with Ctrl+C, killed
-// with SIGKILL, refused to a second process while the first runs it, and finished by
-// the next `cvn install`; `cvn play` of a stale install updates it and then starts the
-// game. After every job each file of the game folder is checked
-// against the build's signed manifest.
+// damaged and moved; a game folder that cannot be created stops the install at once;
+// on a throttled service a download is paused with Ctrl+C, killed with SIGKILL,
+// refused to a second process while the first runs it, and finished by the next
+// `cvn install`; a second game is queued behind a running download and
+// `cvn install --wait` runs it when its turn comes (a paused download holds it back
+// until it is dropped); `cvn update --all` updates every installed game after
+// `demo-update`; `cvn play` of a stale install updates it and then starts the game.
+// After every job each file of the game folder is checked against the build's signed
+// manifest.
 #include "install/file_sha256.h"
 #include "install/manifest_parser.h"
 #include "install/partial_files.h"
@@ -151,6 +155,27 @@ TEST_F(InstallThroughCli, InstallsUpdatesRepairsAndMovesAGame)
     EXPECT_NE(cvn({"status"}).out.find("  emberfall 2.3.2 in " + elsewhere.string() + "\n"), std::string::npos);
 }
 
+TEST_F(InstallThroughCli, UpdateAllUpdatesEveryInstalledGameBehindTheCatalogue)
+{
+    signIn();
+    ASSERT_EQ(cvn({"install", "emberfall"}).code, 0);
+    ASSERT_EQ(cvn({"install", "skyreach"}).code, 0);
+    const test::CliResult current = cvn({"update", "--all"});
+    EXPECT_EQ(current.code, 0) << current.err;
+    EXPECT_EQ(current.out, "Every installed game is up to date.\n");
+
+    ASSERT_TRUE(service.admin({"demo-update", "emberfall"}));
+    ASSERT_TRUE(service.admin({"demo-update", "skyreach"}));
+    const test::CliResult updated = cvn({"update", "--all"});
+    ASSERT_EQ(updated.code, 0) << updated.err;
+    EXPECT_NE(updated.out.find("Updating Emberfall to 2.3.2\n"), std::string::npos) << updated.out;
+    EXPECT_NE(updated.out.find("Updating Skyreach Tactics to 0.9.5\n"), std::string::npos) << updated.out;
+    EXPECT_LT(updated.out.find("Updating Emberfall"), updated.out.find("Updating Skyreach")) << "catalogue order";
+    expectVerifiedBuild(gameFolder(), "2.3.2");
+    expectVerifiedBuild(home.path() / "CorvaneGames" / "SkyreachTactics", "0.9.5");
+    EXPECT_EQ(cvn({"update", "--all"}).out, "Every installed game is up to date.\n");
+}
+
 // Play on an install the service has moved past: the files are updated first, with
 // the install's progress, and the finished update starts the game.
 TEST_F(InstallThroughCli, PlayUpdatesAStaleInstallAndThenStartsTheGame)
@@ -289,6 +314,63 @@ TEST_F(InterruptedInstall, CtrlCPausesTheDownloadAndTheNextInstallFinishesIt)
     ASSERT_EQ(resumed.code, 0) << resumed.err;
     expectVerifiedBuild(gameFolder(), "2.3.1");
     EXPECT_FALSE(fs::exists(dataFolder() / "download_resume.json"));
+}
+
+TEST_F(InterruptedInstall, ASecondGameIsQueuedBehindAnotherProcessAndWaitsForItsTurn)
+{
+    signIn();
+    startInstall();
+    const std::string holder = "cvn (process " + std::to_string(running.processId()) + ")";
+
+    const test::CliResult queued = cvn({"install", "skyreach"});
+    EXPECT_EQ(queued.code, 4) << queued.err;
+    EXPECT_NE(queued.out.find("Queued: Skyreach Tactics is number 1 in the download queue."), std::string::npos)
+        << queued.out;
+    EXPECT_NE(queued.out.find("The download running in " + holder + " goes first.\n"), std::string::npos)
+        << queued.out;
+    EXPECT_NE(cvn({"status"}).out.find("Download queue:\n  1. skyreach\n"), std::string::npos);
+
+    QProcess waiting;
+    waiting.setProcessEnvironment(environment());
+    waiting.start(CVN_CLI_BIN, {"install", "skyreach", "--wait"});
+    ASSERT_TRUE(waiting.waitForStarted());
+    EXPECT_EQ(waitForEnd(), 0) << "the first download finishes undisturbed";
+    ASSERT_TRUE(test::pumpUntil([&] { return waiting.state() == QProcess::NotRunning; }, 60s));
+    const std::string waitedOut = waiting.readAllStandardOutput().toStdString();
+    EXPECT_EQ(waiting.exitCode(), 0) << waitedOut << waiting.readAllStandardError().toStdString();
+    EXPECT_NE(waitedOut.find("It is skyreach's turn.\n"), std::string::npos) << waitedOut;
+    expectVerifiedBuild(gameFolder(), "2.3.1");
+    expectVerifiedBuild(home.path() / "CorvaneGames" / "SkyreachTactics", "0.9.4");
+
+    const std::string status = cvn({"status"}).out;
+    EXPECT_NE(status.find("\n  skyreach "), std::string::npos) << status;
+    EXPECT_NE(status.find("No downloads queued.\n"), std::string::npos) << status;
+}
+
+TEST_F(InterruptedInstall, APausedDownloadHoldsTheQueueUntilItIsDropped)
+{
+    signIn();
+    startInstall();
+    QProcess waiting;
+    waiting.setProcessEnvironment(environment());
+    waiting.start(CVN_CLI_BIN, {"install", "skyreach", "--wait"});
+    ASSERT_TRUE(waiting.waitForStarted());
+    const auto queued = [&] { return readFile(dataFolder() / "download_queue.json").find("skyreach") != std::string::npos; };
+    ASSERT_TRUE(test::pumpUntil(queued, 30s));
+
+    ::kill(static_cast<pid_t>(running.processId()), SIGINT);
+    ASSERT_EQ(waitForEnd(), 130);
+    std::string waitedOut;
+    ASSERT_TRUE(test::pumpUntil([&] {
+        waitedOut += waiting.readAllStandardOutput().toStdString();
+        return waitedOut.find("The download of emberfall is paused;") != std::string::npos;
+    }, 30s)) << waitedOut;
+    EXPECT_EQ(waiting.state(), QProcess::Running);
+
+    ASSERT_EQ(cvn({"cancel"}).code, 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return waiting.state() == QProcess::NotRunning; }, 60s));
+    EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
+    expectVerifiedBuild(home.path() / "CorvaneGames" / "SkyreachTactics", "0.9.4");
 }
 
 TEST_F(InterruptedInstall, AKilledDownloadIsFinishedByTheNextInstall)

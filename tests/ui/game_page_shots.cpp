@@ -112,6 +112,18 @@ void shootGamePages(LauncherWindow& ui, const std::function<void(const char*)>& 
     interfaceContext().playQueue = nullptr;
     controller.notify();
 
+    // Waiting in the download queue behind another game's job and one queued game.
+    controller.currentJob = jobAt(30, 20 * kMiB);
+    controller.currentJob->gameId = "skyreach";
+    controller.downloadQueue.save({QueuedDownload{"iron-circuit", std::nullopt, true},
+                                   QueuedDownload{"emberfall", std::nullopt, true}});
+    controller.notify();
+    check(ui.waitForItem("queuedDownloadPanel"), "queued download panel");
+    shot("24c-download-queued.png");
+    controller.downloadQueue.save({});
+    controller.currentJob.reset();
+    controller.notify();
+
     ui.click("leaderboardTab");
     shot("25a-drawer-leaderboard.png");
     ui.click("missionsTab");

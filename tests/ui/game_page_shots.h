@@ -1,6 +1,6 @@
 #pragma once
 // The game page's screenshots: every status's action area, the download panel in each
-// of its states, the queue, both drawers, the install dialog and each phase of the
+// of its states, the queue, a place in the download queue, both drawers, the install dialog and each phase of the
 // game settings dialog, the ban dialog.
 
 #include "launcher_window.h"

@@ -99,6 +99,43 @@ TEST_F(InterfaceTest, TheInstallJobShowsInThePillTheRailItsCardAndItsPage)
     ASSERT_TRUE(ui().click("navSignOut"));
 }
 
+TEST_F(InterfaceTest, GamesInTheDownloadQueueShowTheirPlaceAndAreMovedOrRemovedFromTheirPages)
+{
+    LauncherController& controller = ui().controller();
+    if (!controller.services.queueDownload)
+        GTEST_SKIP() << "this build has no download queue";
+    signIn();
+    controller.currentJob = DownloadJob{};
+    controller.currentJob->gameId = "emberfall";
+    controller.notify();
+    controller.services.queueDownload("skyreach", std::nullopt, true);
+    controller.services.queueDownload("iron-circuit", std::nullopt, true);
+    ASSERT_TRUE(ui().waitForItem("cardBadge_skyreach"));
+    ui().settle();
+    EXPECT_EQ(ui().item("cardBadge_skyreach")->property("label").toString(), "QUEUED #1");
+    EXPECT_EQ(ui().item("cardBadge_iron-circuit")->property("label").toString(), "QUEUED #2");
+
+    interfaceContext().router->navigate("/game/iron-circuit");
+    ASSERT_TRUE(ui().waitForItem("queuedDownloadPanel"));
+    EXPECT_EQ(ui().text("queuedStatus"), "Queued");
+    EXPECT_EQ(ui().text("queuedPlace"), "#2");
+    EXPECT_EQ(ui().text("queuedNote"), "Starts after the current download and 1 queued game.");
+    ASSERT_TRUE(ui().click("moveQueuedToFront"));
+    ASSERT_TRUE(test::pumpUntil([&] { return ui().text("queuedPlace") == "#1"; }));
+    EXPECT_TRUE(ui().waitForItemGone("moveQueuedToFront")) << "the next game cannot move further";
+    EXPECT_EQ(queuedPlace(controller.downloadQueue.queue(), "skyreach"), 2);
+
+    ASSERT_TRUE(ui().click("removeFromQueue"));
+    ASSERT_TRUE(ui().waitForItemGone("queuedDownloadPanel"));
+    EXPECT_TRUE(ui().waitForItem("actionButtons"));
+    EXPECT_EQ(queuedPlace(controller.downloadQueue.queue(), "iron-circuit"), std::nullopt);
+
+    controller.services.removeQueuedDownload("skyreach");
+    controller.currentJob.reset();
+    controller.notify();
+    ASSERT_TRUE(ui().click("navSignOut"));
+}
+
 TEST_F(InterfaceTest, ALibraryCardOpensItsGamePageAndBackLeadsHome)
 {
     signIn();
@@ -376,6 +413,44 @@ TEST_F(InterfaceTest, SuspensionDialogLeavesOnlyThroughSignOut)
     ASSERT_TRUE(ui().click("alert_signOut"));
     EXPECT_TRUE(ui().waitForItem("signInScreen"));
     EXPECT_FALSE(controller.user.signedIn);
+}
+
+TEST_F(InterfaceTest, QueuedGamesInstallOneAfterTheOtherAndAnUpdateComesWhileThePlayerIsAway)
+{
+    LauncherController& controller = ui().controller();
+    if (!controller.services.queueDownload || !controller.services.startJob || !controller.services.uninstallGame)
+        GTEST_SKIP() << "this build has no download queue to drive";
+    signIn();
+    const auto installed = [&](const char* id) { return controller.installStore.installedVersion(id); };
+
+    interfaceContext().router->navigate("/game/emberfall");
+    ASSERT_TRUE(ui().click("action_Install"));
+    ASSERT_TRUE(ui().click("installConfirm"));
+    ASSERT_TRUE(ui().click("pauseResume")); // held while the next game is queued
+    ASSERT_TRUE(test::pumpUntil([&] { return ui().text("panelStatus") == "Paused"; }));
+    interfaceContext().router->navigate("/game/skyreach");
+    ASSERT_TRUE(ui().click("action_Install"));
+    ASSERT_TRUE(ui().click("installConfirm"));
+    ASSERT_TRUE(ui().waitForItem("queuedDownloadPanel"));
+    EXPECT_EQ(ui().text("queuedPlace"), "#1");
+    interfaceContext().router->navigate("/game/emberfall");
+    ASSERT_TRUE(ui().click("pauseResume"));
+    ASSERT_TRUE(test::pumpUntil([&] { return installed("emberfall") && installed("skyreach") && !controller.currentJob; },
+                                120s));
+
+    // The service publishes a new build; with automatic updates on, the next catalogue
+    // brings it in without the player.
+    const std::string before = *installed("emberfall");
+    ASSERT_TRUE(service().admin({"demo-update", "emberfall"}));
+    controller.updateSettings([](Settings& s) { s.autoUpdate = true; });
+    test::await(controller.refreshAll());
+    EXPECT_TRUE(test::pumpUntil([&] { return installed("emberfall") != before && !controller.currentJob; }, 120s));
+    EXPECT_EQ(installed("skyreach"), "0.9.4") << "only what is behind updates";
+
+    controller.updateSettings([](Settings& s) { s.autoUpdate = false; });
+    for (const char* id : {"emberfall", "skyreach"})
+        test::await(controller.services.uninstallGame(id));
+    ASSERT_TRUE(ui().click("navSignOut"));
 }
 
 TEST_F(InterfaceTest, AnyWindowShowsTheWholeCanvasScaled)

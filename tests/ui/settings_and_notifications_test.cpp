@@ -56,6 +56,16 @@ TEST_F(SettingsAndNotifications, EachChangeIsSavedAndMarked)
     ASSERT_TRUE(ui().controller().settingsStore.file);
     std::ifstream file(*ui().controller().settingsStore.file);
     EXPECT_EQ(Json::parse(file)["closeOnLaunch"], !minimize);
+    file.close();
+
+    // Automatic updates are off until the player turns them on (and off again here).
+    EXPECT_FALSE(settings.autoUpdate);
+    ASSERT_TRUE(ui().click("autoUpdateSwitch"));
+    EXPECT_TRUE(settings.autoUpdate);
+    std::ifstream updated(*ui().controller().settingsStore.file);
+    EXPECT_EQ(Json::parse(updated)["autoUpdate"], true);
+    ASSERT_TRUE(ui().click("autoUpdateSwitch"));
+    EXPECT_FALSE(settings.autoUpdate);
 
     // The language menu: choosing the current entry again still saves.
     ASSERT_TRUE(ui().click("languageDropDown"));
@@ -93,7 +103,7 @@ TEST_F(SettingsAndNotifications, TabReachesEveryControlInReadingOrderAndSpacePre
     // The rail, the top bar, the card's rows, the footer.
     const QStringList expected = {"navGames", "navSettings", "navSignOut", "bell", "accountChip",
                                   "windowMinimize", "windowClose", "browseInstallDir", "languageDropDown",
-                                  "closeOnLaunchSwitch", "autostartSwitch", "linkCommunity", "linkWebsite"};
+                                  "closeOnLaunchSwitch", "autoUpdateSwitch", "autostartSwitch", "linkCommunity", "linkWebsite"};
     QStringList order;
     for (int i = 0; i < 20 && !order.contains("linkWebsite"); ++i)
         order << tab();

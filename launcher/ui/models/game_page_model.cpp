@@ -130,7 +130,37 @@ int GamePageModel::area() const
 {
     const auto& job = m_context.controller->currentJob;
     const bool queued = m_context.playQueue && m_context.playQueue(m_gameId).has_value();
-    return int(actionArea(job && job->gameId == m_gameId, queued));
+    return int(actionArea(job && job->gameId == m_gameId, queued, queuedView().has_value()));
+}
+
+std::optional<QueuedDownloadView> GamePageModel::queuedView() const
+{
+    const auto place = cvn::queuedPlace(m_context.controller->downloadQueue.queue(), m_gameId);
+    return place ? std::optional(queuedDownloadView(*place)) : std::nullopt;
+}
+
+QString GamePageModel::queuedStatus() const
+{
+    const auto view = queuedView();
+    return view ? QString::fromStdString(view->status) : QString();
+}
+
+QString GamePageModel::queuedPlace() const
+{
+    const auto view = queuedView();
+    return view ? QString::fromStdString(view->place) : QString();
+}
+
+QString GamePageModel::queuedNote() const
+{
+    const auto view = queuedView();
+    return view ? QString::fromStdString(view->note) : QString();
+}
+
+bool GamePageModel::queuedCanMoveToFront() const
+{
+    const auto view = queuedView();
+    return view && view->canMoveToFront;
 }
 
 QVariantList GamePageModel::buttons() const
@@ -354,6 +384,18 @@ void GamePageModel::leaveQueue()
 {
     if (m_context.leaveQueue)
         m_context.leaveQueue(m_gameId);
+}
+
+void GamePageModel::moveQueuedToFront()
+{
+    if (m_context.controller->services.moveQueuedDownloadToFront)
+        m_context.controller->services.moveQueuedDownloadToFront(m_gameId);
+}
+
+void GamePageModel::removeFromQueue()
+{
+    if (m_context.controller->services.removeQueuedDownload)
+        m_context.controller->services.removeQueuedDownload(m_gameId);
 }
 
 void GamePageModel::togglePause()

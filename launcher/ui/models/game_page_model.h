@@ -7,6 +7,7 @@
 
 #include "catalogue/game_record.h"
 #include "core/clock.h"
+#include "ui/rules/queued_download_view.h"
 
 #include <QColor>
 #include <QObject>
@@ -54,6 +55,10 @@ class GamePageModel : public QObject {
     Q_PROPERTY(QString queuePosition READ queuePosition NOTIFY changed)
     Q_PROPERTY(bool queueWaiting READ queueWaiting NOTIFY changed)
     Q_PROPERTY(double queueBar READ queueBar NOTIFY changed)
+    Q_PROPERTY(QString queuedStatus READ queuedStatus NOTIFY changed)
+    Q_PROPERTY(QString queuedPlace READ queuedPlace NOTIFY changed)
+    Q_PROPERTY(QString queuedNote READ queuedNote NOTIFY changed)
+    Q_PROPERTY(bool queuedCanMoveToFront READ queuedCanMoveToFront NOTIFY changed)
     Q_PROPERTY(QVariantList news READ news NOTIFY changed)
     Q_PROPERTY(bool hasLeaderboard READ hasLeaderboard NOTIFY changed)
     Q_PROPERTY(bool hasMissions READ hasMissions NOTIFY changed)
@@ -65,7 +70,7 @@ class GamePageModel : public QObject {
     Q_PROPERTY(QString missionsFooter READ missionsFooter NOTIFY changed)
 public:
     // Values of `area`.
-    enum Area { DownloadPanel, QueuePanel, Buttons };
+    enum Area { DownloadPanel, QueuePanel, Buttons, QueuedDownloadPanel };
     Q_ENUM(Area)
     // Values of `openDrawer`.
     enum Drawer { NoDrawer, LeaderboardDrawer, MissionsDrawer };
@@ -109,6 +114,11 @@ public:
     QString queuePosition() const;
     bool queueWaiting() const;
     double queueBar() const;
+    // The game waiting in the download queue (empty while it does not).
+    QString queuedStatus() const;
+    QString queuedPlace() const;
+    QString queuedNote() const;
+    bool queuedCanMoveToFront() const;
     QVariantList news() const;
     bool hasLeaderboard() const;
     bool hasMissions() const;
@@ -124,6 +134,8 @@ public:
     Q_INVOKABLE void update();
     Q_INVOKABLE void notifyMe();
     Q_INVOKABLE void leaveQueue();
+    Q_INVOKABLE void moveQueuedToFront();
+    Q_INVOKABLE void removeFromQueue();
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void cancelJob();
     // A tab: opens its drawer, or closes it when it is the open one.
@@ -140,6 +152,7 @@ signals:
 
 private:
     const GameRecord* game() const;
+    std::optional<QueuedDownloadView> queuedView() const;
     void rebuild();
     void raiseBanDialogOnce();
     // The claim outlives a page that is left meanwhile: the account still learns of it.

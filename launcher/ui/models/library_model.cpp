@@ -38,7 +38,7 @@ void LibraryModel::rebuild()
         if (picture)
             card.picture = builtInImage(QStringLiteral("assets/") + QString::fromStdString(*picture));
         card.accent = toQColor(game.accent);
-        card.badge = cardBadge(game, job);
+        card.badge = cardBadge(game, job, queuedPlace(controller.downloadQueue.queue(), game.id));
         card.badge.label = QString::fromStdString(card.badge.label).toUpper().toStdString();
         card.playersShown = game.players.has_value() && game.status != GameStatus::comingSoon;
         if (card.playersShown)

@@ -89,6 +89,16 @@ void SettingsModel::toggleCloseOnLaunch()
     apply([](Settings& settings) { settings.closeOnLaunch = !settings.closeOnLaunch; });
 }
 
+bool SettingsModel::autoUpdate() const
+{
+    return m_context.controller->settings.autoUpdate;
+}
+
+void SettingsModel::toggleAutoUpdate()
+{
+    apply([](Settings& settings) { settings.autoUpdate = !settings.autoUpdate; });
+}
+
 void SettingsModel::toggleStartWithSystem()
 {
     apply([](Settings& settings) { settings.startWithWindows = !settings.startWithWindows; });

@@ -1,5 +1,5 @@
 #pragma once
-// The settings screen (`SettingsModel`, one per screen): the four settings as the
+// The settings screen (`SettingsModel`, one per screen): the settings as the
 // controller holds them now, their changes, and the "SAVED" mark. Every change is
 // applied and saved at once through the controller; the mark then shows for 1.4 s
 // after the latest change and ends with the screen. A change the settings file could
@@ -29,6 +29,7 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QVariantList languages READ languages NOTIFY changed)
     Q_PROPERTY(bool closeOnLaunch READ closeOnLaunch NOTIFY changed)
     Q_PROPERTY(bool startWithSystem READ startWithSystem NOTIFY changed)
+    Q_PROPERTY(bool autoUpdate READ autoUpdate NOTIFY changed)
     Q_PROPERTY(QString autostartLabel READ autostartLabel CONSTANT)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(bool savedShown READ savedShown NOTIFY savedShownChanged)
@@ -48,6 +49,7 @@ public:
     QVariantList languages() const;
     bool closeOnLaunch() const;
     bool startWithSystem() const;
+    bool autoUpdate() const;
     QString autostartLabel() const;
     QString versionText() const;
     bool savedShown() const { return m_savedShown; }
@@ -59,6 +61,7 @@ public:
     Q_INVOKABLE void chooseLanguage(const QString& language);
     Q_INVOKABLE void toggleCloseOnLaunch();
     Q_INVOKABLE void toggleStartWithSystem();
+    Q_INVOKABLE void toggleAutoUpdate();
 
 signals:
     void changed();

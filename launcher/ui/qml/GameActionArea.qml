@@ -1,7 +1,8 @@
 import QtQuick
 import Cvn.Ui
 
-// The action area: the download panel, the queue panel, or the status's buttons with
+// The action area: the download panel, the queue panel, the panel of a game waiting
+// in the download queue, or the status's buttons with
 // the gear (and "LAST PLAYED" for an installed game); then the note line.
 Column {
     id: area
@@ -16,6 +17,11 @@ Column {
     }
     QueuePanel {
         visible: area.model.area === GamePageModel.QueuePanel
+        width: Math.min(420, area.width)
+        model: area.model
+    }
+    QueuedDownloadPanel {
+        visible: area.model.area === GamePageModel.QueuedDownloadPanel
         width: Math.min(420, area.width)
         model: area.model
     }

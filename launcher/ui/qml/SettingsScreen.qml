@@ -89,6 +89,10 @@ Item {
                         ToggleSwitch { objectName: "closeOnLaunchSwitch"; on: settings.closeOnLaunch; onToggled: settings.toggleCloseOnLaunch() }
                     }
                     SettingsRow {
+                        label: "Update games automatically"
+                        ToggleSwitch { objectName: "autoUpdateSwitch"; on: settings.autoUpdate; onToggled: settings.toggleAutoUpdate() }
+                    }
+                    SettingsRow {
                         objectName: "autostartRow"
                         label: settings.autostartLabel
                         ToggleSwitch { objectName: "autostartSwitch"; on: settings.startWithSystem; onToggled: settings.toggleStartWithSystem() }

@@ -1,5 +1,7 @@
 #include "ui/rules/card_badge.h"
 
+#include "ui/rules/queued_download_view.h"
+
 namespace cvn {
 namespace {
 
@@ -15,10 +17,12 @@ CardBadge capsule(std::string icon, std::string label, Argb text, Argb face, Arg
 
 } // namespace
 
-CardBadge cardBadge(const GameRecord& game, const std::optional<DownloadJobView>& job)
+CardBadge cardBadge(const GameRecord& game, const std::optional<DownloadJobView>& job, std::optional<int> queuedPlace)
 {
     if (job && job->gameId == game.id)
         return capsule("download", progressPercentText(job->progress), kAccent, kBadgeFace, kAccent);
+    if (queuedPlace)
+        return capsule("clock", queuedBadgeLabel(*queuedPlace), kAccent, kBadgeFace, kQuietBorder);
     if (game.access == kAccessInvite && game.status == GameStatus::notInstalled)
         return capsule("lock", "Closed alpha", kTextSecondary, kBadgeFace, kQuietBorder);
     switch (game.status) {

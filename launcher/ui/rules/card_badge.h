@@ -22,8 +22,10 @@ struct CardBadge {
     palette::Argb border = 0;  // transparent: no border
 };
 
-// The first matching rule wins: the active job for this game, a closed alpha not yet
-// installed, banned, coming soon, maintenance, update required, installed.
-CardBadge cardBadge(const GameRecord& game, const std::optional<DownloadJobView>& job);
+// The first matching rule wins: the active job for this game, its place in the
+// download queue, a closed alpha not yet installed, banned, coming soon, maintenance,
+// update required, installed.
+CardBadge cardBadge(const GameRecord& game, const std::optional<DownloadJobView>& job,
+                    std::optional<int> queuedPlace = std::nullopt);
 
 } // namespace cvn

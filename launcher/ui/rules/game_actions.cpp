@@ -6,11 +6,13 @@
 
 namespace cvn {
 
-ActionArea actionArea(bool jobIsThisGame, bool queued)
+ActionArea actionArea(bool jobIsThisGame, bool queued, bool downloadQueued)
 {
     if (jobIsThisGame)
         return ActionArea::downloadPanel;
-    return queued ? ActionArea::queuePanel : ActionArea::buttons;
+    if (queued)
+        return ActionArea::queuePanel;
+    return downloadQueued ? ActionArea::queuedDownloadPanel : ActionArea::buttons;
 }
 
 bool gameAvailable(const GameRecord& game, const std::optional<std::set<std::string>>& invites)

@@ -13,10 +13,11 @@
 
 namespace cvn {
 
-enum class ActionArea { downloadPanel, queuePanel, buttons };
+enum class ActionArea { downloadPanel, queuePanel, buttons, queuedDownloadPanel };
 
-// The download panel wins over the queue panel, which wins over the buttons.
-ActionArea actionArea(bool jobIsThisGame, bool queued);
+// The download panel wins over the (play) queue panel, which wins over the panel of a
+// game waiting in the download queue, which wins over the buttons.
+ActionArea actionArea(bool jobIsThisGame, bool queued, bool downloadQueued = false);
 
 // Variants in PillButton order.
 enum class ActionVariant { primary, ghost, quiet, danger };

@@ -33,8 +33,8 @@ std::string native(const std::string& path)
 }
 
 // A controller with the game "nh" (night harbor, default folder NightHarbor under the
-// install root /games), a recording startJob and cancelJob, and a folder chooser that
-// answers `picked`.
+// install root /games), a recording startJob (which queues the game while a job
+// exists) and cancelJob, and a folder chooser that answers `picked`.
 class GameMaintenanceTest : public test::ControllerTest {
 protected:
     GameMaintenanceTest()
@@ -50,6 +50,8 @@ protected:
         controller->services.startJob = [this](const std::string& gameId, std::optional<std::string> folder,
                                                bool trustRecord, std::optional<HandedOverCheck>) {
             started.push_back({gameId, std::move(folder), trustRecord});
+            if (controller->currentJob) // the real one queues the game behind the job
+                controller->downloadQueue.save({QueuedDownload{gameId, std::nullopt, trustRecord}});
         };
         controller->services.cancelJob = [this] {
             ++cancels;
@@ -100,6 +102,14 @@ TEST_F(GameMaintenanceTest, RepairStartsAJobThatTrustsNothing)
     EXPECT_EQ(lastToast().message, "Every file is checked. Only damaged or missing ones are downloaded.");
     controller->services.repairGame("unknown");
     EXPECT_EQ(started.size(), 1u);
+
+    // Behind another game's job the repair waits in the queue, whose toast says so.
+    controller->currentJob = DownloadJob{};
+    controller->currentJob->gameId = "other";
+    toasts.clear();
+    controller->services.repairGame("nh");
+    EXPECT_EQ(started.size(), 2u);
+    EXPECT_TRUE(toasts.empty());
 }
 
 TEST_F(GameMaintenanceTest, InstallIntoPassesOnlyAFolderOtherThanTheCurrentOne)

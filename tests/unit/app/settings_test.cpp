@@ -43,6 +43,8 @@ TEST_F(SettingsFile, EachMemberOfTheRightTypeReplacesItsDefaultAlone)
         {R"({"installDir":"/games","language":null,"startWithWindows":true,"extra":[1]})",
          {"/games", "English", true, true}},
         {R"({"installDir":5,"closeOnLaunch":0})", defaults},
+        {R"({"autoUpdate":true})", {defaults.installDir, "English", false, true, true}},
+        {R"({"autoUpdate":"on"})", defaults},
         {R"({})", defaults},
     };
     for (const Case& c : cases) {
@@ -62,13 +64,14 @@ TEST_F(SettingsFile, DamagedFileGivesDefaultsAndSaysWhy)
     }
 }
 
-TEST_F(SettingsFile, SaveWritesExactlyTheFourMembersInOrderAndKeepsNothingElse)
+TEST_F(SettingsFile, SaveWritesExactlyItsMembersInOrderAndKeepsNothingElse)
 {
     LoadedSettings loaded = loadFrom(R"({"closeOnLaunch":false,"unknown":1})");
     loaded.settings.installDir = "/data/games";
     ASSERT_TRUE(saveSettings(loaded.store, loaded.settings));
     EXPECT_EQ(readWholeFile(dir.path() / "settings.json").value_or(""),
-              R"({"installDir":"/data/games","language":"English","startWithWindows":false,"closeOnLaunch":false})");
+              R"({"installDir":"/data/games","language":"English","startWithWindows":false,"closeOnLaunch":false,)"
+              R"("autoUpdate":false})");
     EXPECT_EQ(loadSettings(dir.path()).settings, loaded.settings);
 }
 
@@ -91,9 +94,11 @@ TEST_F(SettingsFile, FailedSaveIsReportedAndTheValueStaysForTheRun)
     EXPECT_EQ(loaded.settings.language, "Français");
 }
 
-TEST(SettingByName, AcceptsTheFourNamesWithValuesOfTheirType)
+TEST(SettingByName, AcceptsEachNameWithValuesOfItsType)
 {
     Settings settings = defaultSettings();
+    EXPECT_EQ(setSettingByName(settings, "autoUpdate", "true"), "");
+    EXPECT_TRUE(settings.autoUpdate);
     EXPECT_EQ(setSettingByName(settings, "closeOnLaunch", "false"), "");
     EXPECT_FALSE(settings.closeOnLaunch);
     EXPECT_EQ(setSettingByName(settings, "startWithWindows", "true"), "");

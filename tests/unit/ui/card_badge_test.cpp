@@ -55,5 +55,15 @@ TEST(CardBadge, TheActiveDownloadReplacesEveryStatusOfItsGameOnly)
     EXPECT_EQ(cardBadge(game(GameStatus::banned), other).label, "Banned");
 }
 
+TEST(CardBadge, AGameInTheDownloadQueueShowsItsPlaceUnlessItsJobRuns)
+{
+    const CardBadge queued = cardBadge(game(GameStatus::update), std::nullopt, 2);
+    EXPECT_EQ(queued.shape, BadgeShape::capsule);
+    EXPECT_EQ(queued.label, "Queued #2");
+    EXPECT_EQ(queued.icon, "clock");
+    const DownloadJobView running{"g", 10, false, false, false, false};
+    EXPECT_EQ(cardBadge(game(GameStatus::update), running, 2).label, "10%");
+}
+
 } // namespace
 } // namespace cvn

@@ -3,6 +3,7 @@
 #include "ui/rules/install_folder.h"
 #include "ui/rules/mission_rows.h"
 #include "ui/rules/play_queue_view.h"
+#include "ui/rules/queued_download_view.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,34 @@ GameRecord gameWith(GameStatus status, const std::string& access = "open")
     return game;
 }
 
-TEST(GamePageRules, TheDownloadPanelWinsOverTheQueueWhichWinsOverTheButtons)
+TEST(GamePageRules, TheDownloadPanelWinsOverTheQueuesWhichWinOverTheButtons)
 {
-    EXPECT_EQ(actionArea(true, true), ActionArea::downloadPanel);
-    EXPECT_EQ(actionArea(false, true), ActionArea::queuePanel);
-    EXPECT_EQ(actionArea(false, false), ActionArea::buttons);
+    EXPECT_EQ(actionArea(true, true, true), ActionArea::downloadPanel);
+    EXPECT_EQ(actionArea(false, true, true), ActionArea::queuePanel);
+    EXPECT_EQ(actionArea(false, false, true), ActionArea::queuedDownloadPanel);
+    EXPECT_EQ(actionArea(false, false, false), ActionArea::buttons);
+}
+
+TEST(GamePageRules, AGameInTheDownloadQueueShowsItsPlaceAndWhatItWaitsFor)
+{
+    struct Case {
+        int place;
+        const char* placeText;
+        const char* note;
+        bool canMoveToFront;
+    };
+    for (const Case& c : std::vector<Case>{
+             {1, "#1", "Starts when the current download finishes.", false},
+             {2, "#2", "Starts after the current download and 1 queued game.", true},
+             {4, "#4", "Starts after the current download and 3 queued games.", true},
+         }) {
+        SCOPED_TRACE(c.place);
+        const QueuedDownloadView view = queuedDownloadView(c.place);
+        EXPECT_EQ(view.status, "Queued");
+        EXPECT_EQ(view.place, c.placeText);
+        EXPECT_EQ(view.note, c.note);
+        EXPECT_EQ(view.canMoveToFront, c.canMoveToFront);
+    }
 }
 
 TEST(GamePageRules, EachStatusHasItsButtons)
