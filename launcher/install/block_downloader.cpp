@@ -11,6 +11,7 @@
 #include "install/partial_files.h"
 #include "net/sha256_stream.h"
 #include "platform/drive_name.h"
+#include "platform/file_copy.h"
 #include "platform/file_ops.h"
 
 #include <algorithm>
@@ -54,7 +55,8 @@ DownloadResult BlockDownloader::result(DownloadOutcome outcome) const
                           m_run.progress.bytesThisRun(),
                           m_run.doneHashes,
                           m_run.discardedBytes,
-                          m_run.failedChecks};
+                          m_run.failedChecks,
+                          m_run.copiedBytes};
 }
 
 void BlockDownloader::requestPause()
@@ -147,21 +149,24 @@ QCoro::Task<DownloadOutcome> BlockDownloader::run()
 std::int64_t BlockDownloader::bytesAlreadyPresent() const
 {
     std::int64_t present = 0;
-    for (const ManifestFile* file : m_work) {
-        if (m_run.keptExisting.count(file->path))
-            continue;
-        const std::filesystem::path partial = partialPathOf(m_run.inputs.gameFolder, file->path);
-        const std::optional<std::int64_t> length = fileLength(partial);
-        if (!length)
-            continue;
-        const std::int64_t blockSize = file->blocks ? file->blocks->size : m_run.tunables.defaultBlockSize;
-        if (const auto journal = loadChunkJournal(partial, {file->size, blockSize, file->sha256})) {
-            present += doneBytes(*journal);
-        } else if (!fileLength(journalPathFor(partial))) {
-            present += std::clamp<std::int64_t>(*length, 0, file->size);
-        }
-    }
+    for (const ManifestFile* file : m_work)
+        if (!m_run.keptExisting.count(file->path))
+            present += presentBytesOf(*file);
     return present;
+}
+
+std::int64_t BlockDownloader::presentBytesOf(const ManifestFile& file) const
+{
+    const std::filesystem::path partial = partialPathOf(m_run.inputs.gameFolder, file.path);
+    const std::optional<std::int64_t> length = fileLength(partial);
+    if (!length)
+        return 0;
+    const std::int64_t blockSize = file.blocks ? file.blocks->size : m_run.tunables.defaultBlockSize;
+    if (const auto journal = loadChunkJournal(partial, {file.size, blockSize, file.sha256}))
+        return doneBytes(*journal);
+    if (fileLength(journalPathFor(partial)))
+        return 0;
+    return std::clamp<std::int64_t>(*length, 0, file.size);
 }
 
 bool BlockDownloader::diskHasRoom(std::int64_t alreadyPresent)
@@ -256,16 +261,16 @@ QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
         m_run.currentFile(file.path);
     }
 
+    auto taking = takeFromSource(job);
+    if (const std::optional<FileOutcome> taken = co_await taking)
+        co_return *taken;
+
     if (file.size > 0 && fileLength(job.partial) == file.size && !fileLength(journalPathFor(job.partial))) {
         m_run.verifying(file.path);
         auto hashing = hashOnWorker(job.partial);
         if (co_await hashing == file.sha256) {
-            auto placing = moveIntoPlace({job.partial, job.final, job.executable}, file.path, m_run.problems, m_run.stop,
-                                         m_run.tunables, m_run.placeStep());
-            const FileOutcome placed = co_await placing;
-            if (placed == FileOutcome::done)
-                m_run.finish(file);
-            co_return placed;
+            auto placing = place(job);
+            co_return co_await placing;
         }
         m_run.progress.subtract(file.size);
         removeQuietly(job.partial);
@@ -273,6 +278,44 @@ QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
 
     auto attempting = attemptTransfers(job);
     co_return co_await attempting;
+}
+
+QCoro::Task<std::optional<FileOutcome>> BlockDownloader::takeFromSource(FileJob& job)
+{
+    const ManifestFile& file = job.file;
+    if (m_run.inputs.sourceFolder.empty() || file.size == 0)
+        co_return std::nullopt;
+    const std::filesystem::path source = finalPathOf(m_run.inputs.sourceFolder, file.path);
+    if (fileLength(source) != file.size)
+        co_return std::nullopt;
+    m_run.verifying(file.path);
+    // The copy replaces whatever partial file an earlier run left (a copy cut short, a
+    // download): the journal goes first, so that it can never describe the copy.
+    const std::int64_t present = presentBytesOf(file);
+    removeQuietly(journalPathFor(job.partial));
+    auto copying = runOnWorker([source, partial = job.partial]() -> std::optional<std::string> {
+        try {
+            platform::createFolders(partial.parent_path());
+            platform::copyFileContent(source, partial);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        return sha256HexOfFile(pathToUtf8(partial));
+    });
+    const std::optional<std::string> digest = co_await copying;
+    m_run.progress.subtract(present);
+    if (digest != file.sha256) {
+        // Damaged or changed in the source folder, or not copied: downloaded instead.
+        removeQuietly(job.partial);
+        m_run.currentFile(file.path);
+        co_return std::nullopt;
+    }
+    m_run.copiedBytes += file.size;
+    if (m_run.callbacks.copied)
+        m_run.callbacks.copied(file.path, file.size);
+    m_run.progress.credit(file.size);
+    auto placing = place(job);
+    co_return co_await placing;
 }
 
 QCoro::Task<FileOutcome> BlockDownloader::attemptTransfers(FileJob& job)
@@ -363,6 +406,12 @@ QCoro::Task<FileOutcome> BlockDownloader::verifyAndPlace(FileJob& job, bool& mat
     matched = digest == job.file.sha256;
     if (!matched)
         co_return FileOutcome::failed;
+    auto placing = place(job);
+    co_return co_await placing;
+}
+
+QCoro::Task<FileOutcome> BlockDownloader::place(FileJob& job)
+{
     auto placing = moveIntoPlace({job.partial, job.final, job.executable}, job.file.path, m_run.problems, m_run.stop,
                                  m_run.tunables, m_run.placeStep());
     const FileOutcome placed = co_await placing;

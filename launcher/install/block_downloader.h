@@ -48,8 +48,15 @@ private:
     // the next partialsAhead files (DownloadTunables).
     void createPartialsAhead(std::size_t from);
     QCoro::Task<FileOutcome> processFile(const ManifestFile& file);
+    // The file copied from the source folder, checked and placed; none when the source
+    // has no right copy of it (then it is downloaded).
+    QCoro::Task<std::optional<FileOutcome>> takeFromSource(FileJob& job);
+    // What bytesAlreadyPresent counts for one file of the work list.
+    std::int64_t presentBytesOf(const ManifestFile& file) const;
     QCoro::Task<FileOutcome> attemptTransfers(FileJob& job);
     QCoro::Task<FileOutcome> verifyAndPlace(FileJob& job, bool& matched);
+    // Moves the checked partial file into place; a placed file is finished.
+    QCoro::Task<FileOutcome> place(FileJob& job);
     std::int64_t bytesAlreadyPresent() const;
     bool diskHasRoom(std::int64_t alreadyPresent);
 

@@ -52,7 +52,22 @@ std::string runningStatus(const DownloadJob& job)
             text += " · " + remainingTimeText(*left) + " left";
         return text;
     }
+    if (job.copied > 0)
+        return "Copying from the old folder…";
     return job.received > 0 ? "Waiting for the server…" : "Connecting…";
+}
+
+// The line under the status: the bytes a move took from the old folder, kept apart
+// from the downloaded ones, and the file being verified.
+std::optional<std::string> detailLine(const DownloadJob& job)
+{
+    std::optional<std::string> copied;
+    if (job.copied > 0)
+        copied = "Copied " + sizeText(job.copied) + " from the old folder";
+    if (!job.verifyingFile)
+        return copied;
+    const std::string verifying = "Verifying · " + *job.verifyingFile;
+    return copied ? *copied + " · " + verifying : verifying;
 }
 
 } // namespace
@@ -116,8 +131,8 @@ DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double
     view.status = job.paused ? pausedStatus(job, now) : runningStatus(job);
     view.percent = progressPercentText(job.percent);
     view.bar = progressFraction(job.percent);
-    if (!job.paused && job.verifyingFile)
-        view.detail = "Verifying · " + *job.verifyingFile;
+    if (!job.paused)
+        view.detail = detailLine(job);
     return view;
 }
 
