@@ -6,6 +6,7 @@
 #include "cli/load_games.h"
 
 #include "app/install_jobs.h"
+#include "install/download_limit.h"
 #include "install/game_folder.h"
 #include "install/partial_files.h"
 #include "platform/job_lock.h"
@@ -73,15 +74,29 @@ int runGameJob(const std::string& gameId, const std::function<bool(const Launche
 
 int installCommand(const std::vector<std::string>& args)
 {
-    std::optional<std::string> folder;
-    if (args.size() == 3 && args[1] == "--dir")
-        folder = absoluteFolder(args[2]);
-    else if (args.size() != 1) {
-        std::fprintf(stderr, "usage: cvn install GAME [--dir FOLDER]\n");
+    const char* usage = "usage: cvn install GAME [--dir FOLDER] [--limit MB_PER_SECOND]\n";
+    if (args.empty() || args.size() % 2 != 1) {
+        std::fprintf(stderr, "%s", usage);
         return kUsageError;
+    }
+    std::optional<std::string> folder;
+    std::optional<DownloadLimitReading> limit; // for this run, instead of the setting
+    for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--dir" && !folder) {
+            folder = absoluteFolder(args[i + 1]);
+        } else if (args[i] == "--limit" && !limit) {
+            limit = downloadLimitFromText(args[i + 1]);
+            if (!limit->error.empty())
+                std::fprintf(stderr, "cvn: %s\n", limit->error.c_str());
+        } else {
+            std::fprintf(stderr, "%s", usage);
+            return kUsageError;
+        }
     }
     const std::string& gameId = args[0];
     return runGameJob(gameId, {}, [&](LauncherController& c) {
+        if (limit)
+            c.downloadRate->set(downloadLimitBytesPerSecond(limit->limit));
         if (folder && c.services.installInto)
             c.services.installInto(gameId, *folder);
         else

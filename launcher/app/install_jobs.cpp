@@ -447,6 +447,7 @@ QCoro::Task<void> InstallJobs::runPass(Ticket ticket, FetchedManifest fetched, s
     inputs.fileUrl = [base = m_engine.downloadBase(), gameId, version = fetched.manifest.version](
                          const ManifestFile& file) { return fileAddress(base, gameId, version, file); };
     inputs.trustSizes = c.trustSizes.contains(gameId);
+    inputs.rateLimit = c.downloadRate;
     if (const GameRecord* game = c.findGame(gameId)) {
         const std::string installedFolder = gameFolder(*game, c.installStore, c.settings.installDir);
         inputs.sourceFolder =

@@ -41,7 +41,7 @@ QCoro::Task<std::optional<std::string>> hashOnWorker(std::filesystem::path path)
 
 BlockDownloader::BlockDownloader(DownloadInputs inputs, DownloadCallbacks callbacks, HttpClientOptions trust,
                                  StopRequest& stop, DownloadTunables tunables, ConnectionTunables connectionTunables)
-    : m_connections(std::move(trust), m_stopSignal, connectionTunables),
+    : m_connections(std::move(trust), m_stopSignal, connectionTunables, inputs.rateLimit),
       m_run(std::move(inputs), std::move(callbacks), m_connections, stop, tunables)
 {
 }

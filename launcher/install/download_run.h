@@ -13,6 +13,7 @@
 #include "install/placement_groups.h"
 #include "install/prefix_hasher.h"
 #include "install/download_connections.h"
+#include "install/rate_budget.h"
 #include "install/stop_request.h"
 #include "platform/file_ops.h"
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -54,6 +56,9 @@ struct DownloadInputs {
     // folder instead of downloaded, and placed only when the copy's SHA-256 is right;
     // anything missing or wrong there is downloaded. The folder is only read.
     std::string sourceFolder;
+    // The download speed limit, read as the run goes (a change applies within a
+    // second); none: no limit.
+    std::shared_ptr<const DownloadRateLimit> rateLimit;
 };
 
 // Every callback runs on the transfer thread; a relay carries them to the interface.

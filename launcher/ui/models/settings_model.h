@@ -1,5 +1,5 @@
 #pragma once
-// The settings screen (`SettingsModel`, one per screen): the four settings as the
+// The settings screen (`SettingsModel`, one per screen): the five settings as the
 // controller holds them now, their changes, and the "SAVED" mark. Every change is
 // applied and saved at once through the controller; the mark then shows for 1.4 s
 // after the latest change and ends with the screen. A change the settings file could
@@ -24,6 +24,8 @@ struct Settings;
 class SettingsModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString installDir READ installDir NOTIFY changed)
+    // The download speed limit in MB/s ("12.5"); empty without a limit.
+    Q_PROPERTY(QString downloadLimit READ downloadLimit NOTIFY changed)
     Q_PROPERTY(QString language READ language NOTIFY changed)
     // Entries of the language menu: {text, colour, bold}.
     Q_PROPERTY(QVariantList languages READ languages NOTIFY changed)
@@ -44,6 +46,7 @@ public:
     SettingsModel(InterfaceContext& context, QObject* parent);
 
     QString installDir() const;
+    QString downloadLimit() const;
     QString language() const;
     QVariantList languages() const;
     bool closeOnLaunch() const;
@@ -57,6 +60,10 @@ public:
     Q_INVOKABLE void browse();
     // Saves even when the language is already the current one.
     Q_INVOKABLE void chooseLanguage(const QString& language);
+    // The typed limit (downloadLimitFromText): a speed with one decimal, or empty for
+    // no limit; anything else turns the limit off, with a line on the debug output.
+    // Saved even when it does not change.
+    Q_INVOKABLE void setDownloadLimit(const QString& text);
     Q_INVOKABLE void toggleCloseOnLaunch();
     Q_INVOKABLE void toggleStartWithSystem();
 

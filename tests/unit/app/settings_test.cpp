@@ -62,14 +62,48 @@ TEST_F(SettingsFile, DamagedFileGivesDefaultsAndSaysWhy)
     }
 }
 
-TEST_F(SettingsFile, SaveWritesExactlyTheFourMembersInOrderAndKeepsNothingElse)
+TEST_F(SettingsFile, SaveWritesExactlyTheFiveMembersInOrderAndKeepsNothingElse)
 {
     LoadedSettings loaded = loadFrom(R"({"closeOnLaunch":false,"unknown":1})");
     loaded.settings.installDir = "/data/games";
     ASSERT_TRUE(saveSettings(loaded.store, loaded.settings));
     EXPECT_EQ(readWholeFile(dir.path() / "settings.json").value_or(""),
-              R"({"installDir":"/data/games","language":"English","startWithWindows":false,"closeOnLaunch":false})");
+              R"({"installDir":"/data/games","language":"English","startWithWindows":false,"closeOnLaunch":false,)"
+              R"("downloadLimit":null})");
     EXPECT_EQ(loadSettings(dir.path()).settings, loaded.settings);
+
+    loaded.settings.downloadLimit = 12.5;
+    ASSERT_TRUE(saveSettings(loaded.store, loaded.settings));
+    EXPECT_NE(readWholeFile(dir.path() / "settings.json").value_or("").find(R"("downloadLimit":12.5})"),
+              std::string::npos);
+    EXPECT_EQ(loadSettings(dir.path()).settings, loaded.settings);
+}
+
+// A limit that is no speed means no limit, with a line that says why; the other
+// members are read as usual.
+TEST_F(SettingsFile, ADownloadLimitThatIsNoSpeedMeansNoLimitWithALogLine)
+{
+    const struct {
+        const char* content;
+        std::optional<double> limit;
+        bool logged;
+    } cases[] = {
+        {R"({"downloadLimit":12.5})", 12.5, false},
+        {R"({"downloadLimit":7.25})", 7.3, false},
+        {R"({"downloadLimit":null})", std::nullopt, false},
+        {R"({"downloadLimit":0})", std::nullopt, true},
+        {R"({"downloadLimit":-3})", std::nullopt, true},
+        {R"({"downloadLimit":1e300})", std::nullopt, true},
+        {R"({"downloadLimit":"12.5"})", std::nullopt, true},
+        {R"({"downloadLimit":[5]})", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        debugLines.clear();
+        const Settings read = loadFrom(std::string(c.content).insert(1, R"("closeOnLaunch":false,)")).settings;
+        EXPECT_EQ(read.downloadLimit, c.limit) << c.content;
+        EXPECT_FALSE(read.closeOnLaunch) << c.content;
+        EXPECT_EQ(debugLines.size(), c.logged ? 1u : 0u) << c.content;
+    }
 }
 
 TEST_F(SettingsFile, WithoutADataFolderSettingsWorkButAreNeverWritten)
@@ -91,7 +125,7 @@ TEST_F(SettingsFile, FailedSaveIsReportedAndTheValueStaysForTheRun)
     EXPECT_EQ(loaded.settings.language, "Français");
 }
 
-TEST(SettingByName, AcceptsTheFourNamesWithValuesOfTheirType)
+TEST(SettingByName, AcceptsTheFiveNamesWithValuesOfTheirType)
 {
     Settings settings = defaultSettings();
     EXPECT_EQ(setSettingByName(settings, "closeOnLaunch", "false"), "");
@@ -100,6 +134,10 @@ TEST(SettingByName, AcceptsTheFourNamesWithValuesOfTheirType)
     EXPECT_TRUE(settings.startWithWindows);
     EXPECT_EQ(setSettingByName(settings, "installDir", "/srv/games"), "");
     EXPECT_EQ(settings.installDir, "/srv/games");
+    EXPECT_EQ(setSettingByName(settings, "downloadLimit", "12.5"), "");
+    EXPECT_EQ(settings.downloadLimit, 12.5);
+    EXPECT_EQ(setSettingByName(settings, "downloadLimit", "0"), "") << "no speed: no limit";
+    EXPECT_FALSE(settings.downloadLimit);
     const Settings before = settings;
     EXPECT_NE(setSettingByName(settings, "startWithWindows", "yes"), "");
     EXPECT_NE(setSettingByName(settings, "installDir", ""), "");

@@ -180,6 +180,20 @@ TEST(DownloadPanelRules, AMoveShowsTheCopiedBytesApartFromTheDownload)
     }
 }
 
+TEST(DownloadPanelRules, ASpeedLimitIsNamedUnderTheStatusWhileTheJobRuns)
+{
+    DownloadJob job = running(4 * 1'048'576, 10 * 1'048'576, 5 * 1'048'576);
+    EXPECT_EQ(downloadPanelView(job, std::nullopt, WallTime{}, 5.0).detail, "Speed limit 5.0 MB/s");
+    job.copied = 1'048'576;
+    job.verifyingFile = "data/pak0.bin";
+    EXPECT_EQ(downloadPanelView(job, std::nullopt, WallTime{}, 12.5).detail,
+              "Speed limit 12.5 MB/s · Copied 1.0 MB from the old folder · Verifying · data/pak0.bin");
+    EXPECT_EQ(downloadPanelView(job, std::nullopt, WallTime{}).detail,
+              "Copied 1.0 MB from the old folder · Verifying · data/pak0.bin");
+    job.paused = true;
+    EXPECT_FALSE(downloadPanelView(job, std::nullopt, WallTime{}, 5.0).detail);
+}
+
 TEST(DownloadPanelRules, TheShellsViewOfAJobNamesItsStopAndRetry)
 {
     DownloadJob job = pausedJob(true, false, 5s, DownloadFailure::inUse);
