@@ -46,6 +46,7 @@ void offerOldCopyRemoval(LauncherController& controller, OldCopy copy)
     toast.title = copy.title + " moved";
     toast.message = "The old copy in " + copy.folder + " is no longer used.";
     toast.sticky = true;
+    toast.key = "old-copy:" + copy.gameId;
     toast.actionLabel = "REMOVE OLD COPY";
     toast.actionIcon = "trash";
     toast.action = [&controller, copy = std::move(copy)] {

@@ -19,7 +19,8 @@ struct OldCopy {
     std::string executable; // the game's executable there, relative to it
 };
 
-// Shows the offer; its action deletes the old copy and says how that went.
+// Shows the offer (sticky, key "old-copy:" + game id); its action deletes the old copy
+// and says how that went.
 void offerOldCopyRemoval(LauncherController& controller, OldCopy copy);
 
 } // namespace cvn
