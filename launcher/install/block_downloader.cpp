@@ -194,12 +194,49 @@ bool BlockDownloader::diskHasRoom(std::int64_t alreadyPresent)
 
 QCoro::Task<DownloadOutcome> BlockDownloader::runFiles()
 {
+    if (!m_run.inputs.sourceFolder.empty()) {
+        auto copying = copyFromSource();
+        co_await copying;
+    }
     std::vector<QCoro::Task<void>> workers;
     for (int i = 0; i < m_run.tunables.fileWorkers; ++i)
         workers.push_back(fileWorker());
     auto working = awaitAll(workers);
     co_await working;
     co_return DownloadOutcome::completed;
+}
+
+QCoro::Task<void> BlockDownloader::copyFromSource()
+{
+    std::vector<QCoro::Task<void>> workers;
+    for (int i = 0; i < std::max(m_run.tunables.copyWorkers, 1); ++i)
+        workers.push_back(copyWorker());
+    auto working = awaitAll(workers);
+    co_await working;
+}
+
+QCoro::Task<void> BlockDownloader::copyWorker()
+{
+    while (!m_run.stop.any() && !m_runFailed && m_nextCopy < m_work.size()) {
+        const ManifestFile& file = *m_work[m_nextCopy++];
+        // Kept state files stay as they are; a file already of the right size in the
+        // game folder is the file workers' to check.
+        if (m_run.keptExisting.count(file.path) || fileLength(finalPathOf(m_run.inputs.gameFolder, file.path)) == file.size)
+            continue;
+        FileJob job = jobFor(file);
+        m_sourceTried.insert(file.path);
+        auto taking = takeFromSource(job);
+        const std::optional<FileOutcome> taken = co_await taking;
+        if (!taken)
+            continue;
+        if (*taken == FileOutcome::done) {
+            m_copied.insert(file.path);
+            continue;
+        }
+        if (*taken == FileOutcome::failed)
+            m_runFailed = true;
+        co_return;
+    }
 }
 
 QCoro::Task<void> BlockDownloader::fileWorker()
@@ -231,13 +268,20 @@ void BlockDownloader::createPartialsAhead(std::size_t from)
     createPartialsTogether(m_run.inputs.gameFolder, paths);
 }
 
-QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
+FileJob BlockDownloader::jobFor(const ManifestFile& file) const
 {
     const std::string& folder = m_run.inputs.gameFolder;
-    FileJob job{file, partialPathOf(folder, file.path), finalPathOf(folder, file.path),
-                !m_run.inputs.manifest.executable.empty()
-                    && comparablePath(m_run.inputs.manifest.executable) == comparablePath(file.path),
-                0, 0, PrefixHasher()};
+    return FileJob{file, partialPathOf(folder, file.path), finalPathOf(folder, file.path),
+                   !m_run.inputs.manifest.executable.empty()
+                       && comparablePath(m_run.inputs.manifest.executable) == comparablePath(file.path),
+                   0, 0, PrefixHasher()};
+}
+
+QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
+{
+    if (m_copied.count(file.path))
+        co_return FileOutcome::done;
+    FileJob job = jobFor(file);
 
     if (m_run.keptExisting.count(file.path)) {
         m_run.finish(file);
@@ -261,9 +305,12 @@ QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
         m_run.currentFile(file.path);
     }
 
-    auto taking = takeFromSource(job);
-    if (const std::optional<FileOutcome> taken = co_await taking)
-        co_return *taken;
+    // A file the game folder has wrong may still be right in the source folder.
+    if (!m_sourceTried.count(file.path)) {
+        auto taking = takeFromSource(job);
+        if (const std::optional<FileOutcome> taken = co_await taking)
+            co_return *taken;
+    }
 
     if (file.size > 0 && fileLength(job.partial) == file.size && !fileLength(journalPathFor(job.partial))) {
         m_run.verifying(file.path);

@@ -80,13 +80,15 @@ TEST_F(SourceCopyTest, FilesMissingOrWrongInTheOldFolderAreFetchedAndTheRestCopi
     ASSERT_TRUE(writeFileInPlace(oldPath("data/big.pak"), damaged));
     ASSERT_TRUE(writeFileInPlace(oldPath("data/level1.pak"), "cut short"));
     std::filesystem::remove(oldPath("small.cfg"));
+    // Wrong in the new folder (of the right size), right in the old one: copied.
+    ASSERT_TRUE(writeFileInPlace(finalPath("bin/game"), std::string(40 * KiB, 'z')));
 
     const RecordedRun run = move();
 
     EXPECT_EQ(run.outcome, DownloadOutcome::completed) << run.message;
     for (const auto& [path, route] : routes)
         EXPECT_EQ(onDisk(path), route->content()) << path;
-    EXPECT_EQ(requestsFor("bin/game"), 0u) << "the intact file is copied";
+    EXPECT_EQ(requestsFor("bin/game"), 0u) << "the intact file is copied over the wrong one";
     EXPECT_GT(requestsFor("data/big.pak"), 0u);
     EXPECT_GT(requestsFor("data/level1.pak"), 0u);
     EXPECT_GT(requestsFor("small.cfg"), 0u);

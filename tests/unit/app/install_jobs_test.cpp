@@ -567,6 +567,7 @@ TEST_F(InstallJobsTest, ACompletedJobRecordsTheInstallEverywhere)
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder()) / ".corvane" / "manifest.json"));
     EXPECT_EQ(toastTitles(), (std::vector<std::string>{"Installed"}));
     EXPECT_EQ(passInputs[0].sourceFolder, "") << "nothing to copy from: the game was not installed";
+    EXPECT_EQ(passInputs[0].rateLimit, controller->downloadRate) << "the run keeps to the live speed limit";
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1]["outcome"], "completed");
     EXPECT_EQ(reports[1]["errors"], 3);

@@ -1,4 +1,5 @@
 #include "core/debug_log.h"
+#include "app/launcher_controller.h"
 #include "app/settings.h"
 #include "core/files.h"
 #include "platform/data_folder.h"
@@ -143,6 +144,21 @@ TEST(SettingByName, AcceptsTheFiveNamesWithValuesOfTheirType)
     EXPECT_NE(setSettingByName(settings, "installDir", ""), "");
     EXPECT_NE(setSettingByName(settings, "volume", "3"), "");
     EXPECT_EQ(settings, before);
+}
+
+// The transfer thread reads the limit from the controller's live value: a settings
+// change reaches a running download through it, and a limit in the file is there from
+// the start.
+TEST_F(SettingsFile, TheControllersLiveLimitFollowsTheSetting)
+{
+    writeFileInPlace(dir.path() / "settings.json", R"({"downloadLimit":5})");
+    LauncherController controller({}, InstallStore{}, dir.path());
+    EXPECT_EQ(controller.downloadRate->bytesPerSecond(), 5 * 1'048'576);
+    const std::shared_ptr<const DownloadRateLimit> seenByADownload = controller.downloadRate;
+    controller.updateSettings([](Settings& s) { s.downloadLimit = 12.5; });
+    EXPECT_EQ(seenByADownload->bytesPerSecond(), 13'107'200);
+    controller.updateSettings([](Settings& s) { s.downloadLimit.reset(); });
+    EXPECT_EQ(seenByADownload->bytesPerSecond(), 0);
 }
 
 TEST(DataFolder, FollowsXdgThenHomeAndIsNoneWithoutEither)
