@@ -3,10 +3,12 @@
 // session on the transfer thread, events back on the main thread).
 //   download_bench <manifest.json> <files address> <CA file> <game folder>
 //                  [--source FOLDER] [--limit MB_PER_SECOND] [--seconds S]
-//                  [--change-limit-at S MB_PER_SECOND]
+//                  [--change-limit-at S MB_PER_SECOND] [--windows]
 // --source copies what that folder holds right (a moved game); --limit keeps to a
 // download speed limit, changed to another one after S seconds with --change-limit-at;
-// --seconds pauses the run after S seconds.
+// --seconds pauses the run after S seconds; --windows has progress reported every 10 ms
+// instead of the launcher's 250 ms, so that the bytes of each second are known within
+// 1 % (at a cost in CPU that the launcher does not pay).
 // Prints "seconds S outcome O bytes B copied C progress_events N ui_gap_ms G windows
 // W1,W2,...", where G is the longest time the main (interface) thread's event loop went
 // without serving a 5-ms timer during the run, minus those 5 ms, and Wn the bytes that
@@ -34,6 +36,7 @@ struct Options {
     std::optional<double> seconds;
     std::optional<double> changeAt;
     std::optional<double> changeTo;
+    bool windows = false;
 };
 
 // The options after the four positional arguments; none when one is not understood.
@@ -49,6 +52,8 @@ std::optional<Options> readOptions(int argc, char** argv)
             options.limit = limitOf(argv[++i]);
         } else if (name == "--seconds" && i + 1 < argc) {
             options.seconds = std::stod(argv[++i]);
+        } else if (name == "--windows") {
+            options.windows = true;
         } else if (name == "--change-limit-at" && i + 2 < argc) {
             options.changeAt = std::stod(argv[++i]);
             options.changeTo = limitOf(argv[++i]);
@@ -68,7 +73,7 @@ int main(int argc, char** argv)
     const std::optional<Options> options = argc >= 5 ? readOptions(argc, argv) : std::nullopt;
     if (!options) {
         std::cerr << "usage: download_bench <manifest.json> <files address> <CA file> <game folder> [--source FOLDER]"
-                     " [--limit MB_PER_SECOND] [--seconds S] [--change-limit-at S MB_PER_SECOND]\n";
+                     " [--limit MB_PER_SECOND] [--seconds S] [--change-limit-at S MB_PER_SECOND] [--windows]\n";
         return 2;
     }
     const std::optional<std::string> bytes = readWholeFile(argv[1]);
@@ -97,8 +102,8 @@ int main(int argc, char** argv)
     callbacks.warning = [](const std::string& message) { std::cerr << "warning: " << message << "\n"; };
 
     TransferThread transfers;
-    // Progress every 10 ms, so that the bytes of each second are known within 1 %.
-    DownloadSession session(transfers, inputs, callbacks, trust, {}, {}, std::chrono::milliseconds(10));
+    DownloadSession session(transfers, inputs, callbacks, trust, {}, {},
+                            std::chrono::milliseconds(options->windows ? 10 : 250));
     // The interface thread's responsiveness: a short timer that should fire every
     // turn of its event loop; the longest gap between two of its calls.
     using Clock = std::chrono::steady_clock;

@@ -2,13 +2,15 @@
 # The download speed limit over nginx on loopback TLS, 12 connections (the launcher's
 # request slots) on a tree of 24 files of 64 MiB: 30-s runs at 5 and 50 MB/s (MB as the
 # panel shows it: 1,048,576 bytes), each reporting its mean rate, its highest 1-s
-# window, the longest stall of the interface thread's event loop and its CPU per GB;
+# window, the longest stall of the interface thread's event loop and its CPU per GB (from
+# a run of its own with the launcher's progress reports, every 250 ms);
 # a run whose limit goes from 50 to 5 MB/s after 15 s, reporting how long the rate
 # took to follow; and the unlimited download of the same tree for the CPU per GB and
 # the stall to compare with. BENCH_SCALE (default 1) scales the files' sizes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/measure.bash
+source bench/lib/tls_site.bash
 bin="$BUILD_DIR/bin/download_bench"
 publish="$BUILD_DIR/bin/cvn-publish"
 scale=${BENCH_SCALE:-1}
@@ -28,40 +30,11 @@ if [ ! -f "$data/ready" ]; then
   "$publish" build --game bench --version limit --from "$data/src" --out "$data/root" --key "$data/keys" >/dev/null 2>&1
   touch "$data/ready"
 fi
-if [ ! -f "$data/server.pem" ]; then
-  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=bench CA" -keyout "$data/ca.key" -out "$data/ca.pem" 2>/dev/null
-  openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$data/server.key" -out "$data/server.csr" 2>/dev/null
-  printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$data/ext.cnf"
-  openssl x509 -req -in "$data/server.csr" -CA "$data/ca.pem" -CAkey "$data/ca.key" -CAcreateserial -days 30 \
-    -extfile "$data/ext.cnf" -out "$data/server.pem" 2>/dev/null
-fi
+bench_certificates "$data"
 
 port=$((20000 + ($$ + 13) % 20000))
-mkdir -p "$data/nginx/temp"
-cat >"$data/nginx/nginx.conf" <<CONF
-daemon off; master_process off; pid nginx.pid; lock_file nginx.lock;
-error_log error.log;
-events { worker_connections 256; }
-http {
-    access_log off;
-    client_body_temp_path temp/body; proxy_temp_path temp/proxy; fastcgi_temp_path temp/fastcgi;
-    uwsgi_temp_path temp/uwsgi; scgi_temp_path temp/scgi;
-    sendfile on;
-    server {
-        listen 127.0.0.1:$port ssl;
-        ssl_certificate     $data/server.pem;
-        ssl_certificate_key $data/server.key;
-        location /downloads/ {
-            alias $data/root/;
-            types { }
-            default_type application/octet-stream;
-        }
-    }
-}
-CONF
-nginx -p "$data/nginx" -c "$data/nginx/nginx.conf" &
-nginx_pid=$!
-trap 'kill "$nginx_pid" 2>/dev/null || true' EXIT
+start_site "$data" "$port"
+trap 'kill "$SITE_PID" 2>/dev/null || true' EXIT
 base="https://127.0.0.1:$port/downloads/bench/limit/files"
 manifest="$data/root/bench/limit/manifest.json"
 for _ in $(seq 50); do [ -f "$data/nginx/nginx.pid" ] && break; sleep 0.1; done
@@ -91,10 +64,13 @@ echo "| limit: unlimited run, CPU s/GB; longest stall ms | $free_cpg | $(calc "$
 
 for mbs in 5 50; do
   limit=$((mbs * 1048576))
+  # The CPU as the launcher pays it (progress every 250 ms), then the same run with
+  # progress every 10 ms for the rate of each second.
   run --limit "$mbs" --seconds "$seconds"
+  cpg=$(calc "$R_CPU * 1e9 / $R_BYTES")
+  run --limit "$mbs" --seconds "$seconds" --windows
   mean=$(calc "$R_BYTES / $seconds / 1048576")
   highest=$(echo "$R_WINDOWS" | awk -v l="$limit" 'NR <= '"$seconds"' { if ($1 > m) m = $1 } END { printf "%.1f", m * 100 / l }')
-  cpg=$(calc "$R_CPU * 1e9 / $R_BYTES")
   echo "| limit $mbs MB/s: mean MB/s over $seconds s | $mean | $mbs | $(calc "$mean / $mbs") | within 3 % |"
   echo "| limit $mbs MB/s: highest 1-s window, % of the limit | $highest | | | <= 115 |"
   echo "| limit $mbs MB/s: CPU s/GB vs unlimited | $cpg | $free_cpg | $(calc "$cpg / $free_cpg") | <= 1.10 |"
@@ -102,7 +78,7 @@ for mbs in 5 50; do
 done
 
 # From 50 to 5 MB/s after 15 s: the seconds after the change until a window keeps to 115 %.
-run --limit 50 --change-limit-at 15 5 --seconds 20
+run --limit 50 --change-limit-at 15 5 --seconds 20 --windows
 follow=$(echo "$R_WINDOWS" | awk -v l=$((5 * 1048576)) 'NR > 15 && !found { n++; if ($1 <= l * 1.15) { found = 1; print n - 1 } }')
 echo "| limit 50 -> 5 MB/s after 15 s: whole seconds until the rate follows | ${follow:-never} | | | <= 1 |"
 rm -rf "$out"

@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/measure.bash
+source bench/lib/tls_site.bash
 bin="$BUILD_DIR/bin/download_bench"
 publish="$BUILD_DIR/bin/cvn-publish"
 scale=${BENCH_SCALE:-1}
@@ -28,42 +29,12 @@ if [ ! -f "$data/ready" ]; then
   "$publish" build --game bench --version move --from "$data/src" --out "$data/root" --key "$data/keys" >/dev/null 2>&1
   touch "$data/ready"
 fi
-if [ ! -f "$data/server.pem" ]; then
-  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=bench CA" -keyout "$data/ca.key" -out "$data/ca.pem" 2>/dev/null
-  openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$data/server.key" -out "$data/server.csr" 2>/dev/null
-  printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$data/ext.cnf"
-  openssl x509 -req -in "$data/server.csr" -CA "$data/ca.pem" -CAkey "$data/ca.key" -CAcreateserial -days 30 \
-    -extfile "$data/ext.cnf" -out "$data/server.pem" 2>/dev/null
-fi
+bench_certificates "$data"
 
 # nginx with an access log of body bytes, to count what the move fetched.
 port=$((20000 + ($$ + 7) % 20000))
-mkdir -p "$data/nginx/temp"
-cat >"$data/nginx/nginx.conf" <<CONF
-daemon off; master_process off; pid nginx.pid; lock_file nginx.lock;
-error_log error.log;
-events { worker_connections 256; }
-http {
-    log_format sent '\$body_bytes_sent';
-    access_log $data/nginx/access.log sent;
-    client_body_temp_path temp/body; proxy_temp_path temp/proxy; fastcgi_temp_path temp/fastcgi;
-    uwsgi_temp_path temp/uwsgi; scgi_temp_path temp/scgi;
-    sendfile on;
-    server {
-        listen 127.0.0.1:$port ssl;
-        ssl_certificate     $data/server.pem;
-        ssl_certificate_key $data/server.key;
-        location /downloads/ {
-            alias $data/root/;
-            types { }
-            default_type application/octet-stream;
-        }
-    }
-}
-CONF
-nginx -p "$data/nginx" -c "$data/nginx/nginx.conf" &
-nginx_pid=$!
-trap 'kill "$nginx_pid" 2>/dev/null || true' EXIT
+start_site "$data" "$port" "$data/nginx/access.log"
+trap 'kill "$SITE_PID" 2>/dev/null || true' EXIT
 base="https://127.0.0.1:$port/downloads/bench"
 for _ in $(seq 50); do [ -f "$data/nginx/nginx.pid" ] && break; sleep 0.1; done
 sleep 0.3
