@@ -221,7 +221,8 @@ QCoro::Task<void> BlockDownloader::copyWorker()
         const ManifestFile& file = *m_work[m_nextCopy++];
         // Kept state files stay as they are; a file already of the right size in the
         // game folder is the file workers' to check.
-        if (m_run.keptExisting.count(file.path) || fileLength(finalPathOf(m_run.inputs.gameFolder, file.path)) == file.size)
+        const bool sized = fileLength(finalPathOf(m_run.inputs.gameFolder, file.path)) == file.size;
+        if (m_run.keptExisting.count(file.path) || sized)
             continue;
         FileJob job = jobFor(file);
         m_sourceTried.insert(file.path);

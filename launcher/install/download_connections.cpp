@@ -125,7 +125,8 @@ private:
 DownloadConnections::DownloadConnections(HttpClientOptions trust, AbortSignal stop, ConnectionTunables tunables,
                                          std::shared_ptr<const DownloadRateLimit> limit)
     : m_clientOptions(std::move(trust)), m_stop(std::move(stop)), m_tunables(tunables), m_slots(tunables.requestSlots),
-      m_budget(std::move(limit)), m_balancer(tunables), m_health(tunables.failuresBeforeRecycling, tunables.recyclingSpacing)
+      m_budget(std::move(limit)), m_balancer(tunables),
+      m_health(tunables.failuresBeforeRecycling, tunables.recyclingSpacing)
 {
     m_clientOptions.reuseConnections = true;
     m_clientOptions.maxConnectionsPerHost = m_tunables.connectionsPerHost;

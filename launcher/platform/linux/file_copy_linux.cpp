@@ -51,7 +51,8 @@ bool copyInKernel(int from, int to, off_t length)
 {
     off_t done = 0;
     while (done < length) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(length - done), 0);
+        const auto left = static_cast<std::size_t>(length - done);
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, left, 0);
         if (copied < 0) {
             if (errno == EINTR)
                 continue;

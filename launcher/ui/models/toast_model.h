@@ -32,7 +32,8 @@ class ToastModel : public QAbstractListModel {
 public:
     enum Role {
         ToastIdRole = Qt::UserRole + 1, KindRole, TitleRole, MessageRole, HasMessageRole, DismissibleRole,
-        HasActionRole, ActionLabelRole, ActionIconRole, ShownRole, AccentRole, TintRole, IconRole, BoldIconRole, PulsesRole
+        HasActionRole, ActionLabelRole, ActionIconRole, ShownRole, AccentRole, TintRole, IconRole, BoldIconRole,
+        PulsesRole
     };
 
     explicit ToastModel(QObject* parent = nullptr);

@@ -2,7 +2,8 @@ import QtQuick
 import Cvn.Ui
 
 // One toast: a coloured bar, an icon in a tinted circle, the title and message, the
-// action link ("RETRY" unless the toast names another) and the close control. It fades and slides in while `model.shown`.
+// action link ("RETRY" unless the toast names another) and the close control. It fades
+// and slides in while `model.shown`.
 Item {
     id: toast
     objectName: "toast_" + model.kind
