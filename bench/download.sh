@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/measure.bash
+source bench/lib/tls_site.bash
 bin="$BUILD_DIR/bin/download_bench"
 publish="$BUILD_DIR/bin/cvn-publish"
 scale=${BENCH_SCALE:-1}
@@ -32,13 +33,7 @@ tree() {
 
 mkdir -p "$data"
 [ -d "$data/keys" ] || "$publish" keygen --out "$data/keys" >/dev/null
-if [ ! -f "$data/server.pem" ]; then
-  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=bench CA" -keyout "$data/ca.key" -out "$data/ca.pem" 2>/dev/null
-  openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$data/server.key" -out "$data/server.csr" 2>/dev/null
-  printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$data/ext.cnf"
-  openssl x509 -req -in "$data/server.csr" -CA "$data/ca.pem" -CAkey "$data/ca.key" -CAcreateserial -days 30 \
-    -extfile "$data/ext.cnf" -out "$data/server.pem" 2>/dev/null
-fi
+bench_certificates "$data"
 tree one 1 "$(scaled $((2 << 30)))"
 tree many "$(scaled 2000)" $((256 << 10))
 tree forty 40 "$(scaled $((50 << 20)))"
@@ -46,31 +41,8 @@ printf '{"slug":"bench","version":"rest","totalBytes":0,"stateRules":1,"files":[
 
 # The documented nginx site, in the foreground in one process, its files in $data.
 port=$((20000 + $$ % 20000))
-mkdir -p "$data/nginx/temp"
-cat >"$data/nginx/nginx.conf" <<CONF
-daemon off; master_process off; pid nginx.pid; lock_file nginx.lock;
-error_log error.log;
-events { worker_connections 256; }
-http {
-    access_log off;
-    client_body_temp_path temp/body; proxy_temp_path temp/proxy; fastcgi_temp_path temp/fastcgi;
-    uwsgi_temp_path temp/uwsgi; scgi_temp_path temp/scgi;
-    sendfile on;
-    server {
-        listen 127.0.0.1:$port ssl;
-        ssl_certificate     $data/server.pem;
-        ssl_certificate_key $data/server.key;
-        location /downloads/ {
-            alias $data/root/;
-            types { }
-            default_type application/octet-stream;
-        }
-    }
-}
-CONF
-nginx -p "$data/nginx" -c "$data/nginx/nginx.conf" &
-nginx_pid=$!
-trap 'kill "$nginx_pid" 2>/dev/null || true' EXIT
+start_site "$data" "$port"
+trap 'kill "$SITE_PID" 2>/dev/null || true' EXIT
 base="https://127.0.0.1:$port/downloads/bench"
 for _ in $(seq 50); do curl -sf --cacert "$data/ca.pem" -o /dev/null "$base/one/manifest.json" && break; sleep 0.1; done
 

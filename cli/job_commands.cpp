@@ -9,6 +9,7 @@
 
 #include "app/install_jobs.h"
 #include "install/automatic_updates.h"
+#include "install/download_limit.h"
 #include "install/game_folder.h"
 #include "install/partial_files.h"
 #include "platform/data_folder.h"
@@ -145,23 +146,32 @@ int runGameJob(const JobRequest& request)
 
 int installCommand(const std::vector<std::string>& args)
 {
+    const char* usage = "usage: cvn install GAME [--dir FOLDER] [--limit MB_PER_SECOND] [--wait]\n";
     std::optional<std::string> folder;
+    std::optional<DownloadLimitReading> limit; // for this run, instead of the setting
     bool wait = false;
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--wait")
+        if (args[i] == "--wait") {
             wait = true;
-        else if (args[i] == "--dir" && i + 1 < args.size() && !folder)
+        } else if (args[i] == "--dir" && i + 1 < args.size() && !folder) {
             folder = absoluteFolder(args[++i]);
-        else
+        } else if (args[i] == "--limit" && i + 1 < args.size() && !limit) {
+            limit = downloadLimitFromText(args[++i]);
+            if (!limit->error.empty())
+                std::fprintf(stderr, "cvn: %s\n", limit->error.c_str());
+        } else {
             rest.push_back(args[i]);
+        }
     }
-    if (rest.size() != 1) {
-        std::fprintf(stderr, "usage: cvn install GAME [--dir FOLDER] [--wait]\n");
+    if (rest.size() != 1 || rest[0].starts_with("--")) {
+        std::fprintf(stderr, "%s", usage);
         return kUsageError;
     }
     const std::string gameId = rest[0];
     return runGameJob({gameId, {}, [&](LauncherController& c) {
+                           if (limit)
+                               c.downloadRate->set(downloadLimitBytesPerSecond(limit->limit));
                            if (folder && c.services.installInto)
                                c.services.installInto(gameId, *folder);
                            else

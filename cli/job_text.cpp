@@ -89,6 +89,16 @@ std::string heldJobText(const platform::JobLockHolder& holder, WallTime now)
     return text;
 }
 
+namespace {
+
+// A moved game's bytes taken from its old folder, apart from the downloaded ones.
+std::string copiedText(const DownloadJob& job)
+{
+    return job.copied > 0 ? " (" + byteText(job.copied) + " copied)" : "";
+}
+
+} // namespace
+
 std::string progressBarLine(const DownloadJob& job, WallTime now)
 {
     const int filled = static_cast<int>(std::lround(job.percent / 100.0 * kBarWidth));
@@ -97,7 +107,7 @@ std::string progressBarLine(const DownloadJob& job, WallTime now)
     char percent[16];
     std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(job.percent));
     line += percent;
-    line += "  " + byteText(job.received) + " / " + byteText(job.total);
+    line += "  " + byteText(job.received) + " / " + byteText(job.total) + copiedText(job);
     if (downloading(job)) {
         line += "  " + byteText(job.speed) + "/s";
         if (job.speed > 0 && job.total > job.received)
@@ -113,7 +123,7 @@ std::string progressBarLine(const DownloadJob& job, WallTime now)
 std::string progressChangeLine(const DownloadJob& job)
 {
     std::string line = std::to_string(static_cast<int>(job.percent)) + "% " + byteText(job.received) + " / " +
-                       byteText(job.total) + " " + jobStateText(job, std::nullopt);
+                       byteText(job.total) + copiedText(job) + " " + jobStateText(job, std::nullopt);
     if (job.currentFile)
         line += " " + *job.currentFile;
     return line;

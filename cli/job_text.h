@@ -17,10 +17,12 @@ namespace cvn::cli {
 std::string jobStateText(const DownloadJob& job, std::optional<WallTime> now);
 
 // "[#########...........]  45%  1.2 MB / 2.7 MB  350.0 kB/s  0:04 left  data/pack.bin";
-// the state replaces speed and time left while the job is not downloading.
+// the state replaces speed and time left while the job is not downloading. A move
+// adds the bytes copied from the old folder after the sizes: "1.2 MB / 2.7 MB (1.0 MB copied)".
 std::string progressBarLine(const DownloadJob& job, WallTime now);
 
-// "45% 1.2 MB / 2.7 MB downloading data/pack.bin": whole percent, state and file, so
+// "45% 1.2 MB / 2.7 MB downloading data/pack.bin" (with the copied bytes as above):
+// whole percent, state and file, so
 // that only a change worth a line makes a new one.
 std::string progressChangeLine(const DownloadJob& job);
 

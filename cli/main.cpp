@@ -27,7 +27,7 @@ void printUsage(std::FILE* out)
                  "       cvn uninstall GAME [--yes]\n"
                  "       cvn play GAME\n"
 
-                 "       cvn install GAME [--dir FOLDER] [--wait]\n"
+                 "       cvn install GAME [--dir FOLDER] [--limit MB_PER_SECOND] [--wait]\n"
                  "       cvn update --all\n"
                  "       cvn repair GAME\n"
                  "       cvn move GAME FOLDER\n"

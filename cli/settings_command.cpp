@@ -2,6 +2,7 @@
 
 #include "app/launcher_core.h"
 #include "cli/command_line_options.h"
+#include "install/download_limit.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,7 @@ void printSettings(const Settings& s)
     std::printf("language %s\n", s.language.c_str());
     std::printf("startWithWindows %s\n", s.startWithWindows ? "true" : "false");
     std::printf("closeOnLaunch %s\n", s.closeOnLaunch ? "true" : "false");
+    std::printf("downloadLimit %s\n", downloadLimitValueText(s.downloadLimit).c_str());
     std::printf("autoUpdate %s\n", s.autoUpdate ? "true" : "false");
 }
 
@@ -37,6 +39,10 @@ int settingsCommand(const std::vector<std::string>& args)
     if (const std::string error = setSettingByName(changed, args[1], args[2]); !error.empty()) {
         std::fprintf(stderr, "cvn: %s\n", error.c_str());
         return kUsageError;
+    }
+    if (args[1] == "downloadLimit") {
+        if (const std::string why = downloadLimitFromText(args[2]).error; !why.empty())
+            std::fprintf(stderr, "cvn: %s\n", why.c_str());
     }
     if (!core.dataFolder())
         std::fprintf(stderr, "cvn: no data folder (HOME is not set); the change lasts for this run only\n");

@@ -3,8 +3,10 @@
 // installed game, choosing where it is installed (or moving it there), installing into
 // the install dialog's folder, and uninstalling it. Repair, moving and choosing a
 // location only start an install job (services.startJob); the job finds what is
-// already in the folder and brings only what is missing. Nothing is ever copied: a
-// moved game is installed afresh into its new folder and the old one stays on disk.
+// already in the folder, copies what the game's current folder holds right (a moved
+// game comes from the disk, not the network), and downloads only the rest. The old
+// folder is only read: it stays on disk until the player takes up the offer to remove
+// it (app/old_copy_offer.h).
 
 #include "app/launcher_controller.h"
 #include "catalogue/game_record.h"

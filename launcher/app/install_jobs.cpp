@@ -1,6 +1,7 @@
 #include "app/install_jobs.h"
 
 #include "app/launcher_controller.h"
+#include "app/old_copy_offer.h"
 #include "catalogue/build_alias_map.h"
 #include "core/paths.h"
 #include "core/version_compare.h"
@@ -478,6 +479,12 @@ QCoro::Task<void> InstallJobs::runPass(Ticket ticket, FetchedManifest fetched, s
     inputs.fileUrl = [base = m_engine.downloadBase(), gameId, version = fetched.manifest.version](
                          const ManifestFile& file) { return fileAddress(base, gameId, version, file); };
     inputs.trustSizes = c.trustSizes.contains(gameId);
+    inputs.rateLimit = c.downloadRate;
+    if (const GameRecord* game = c.findGame(gameId)) {
+        const std::string installedFolder = gameFolder(*game, c.installStore, c.settings.installDir);
+        inputs.sourceFolder =
+            copySourceFolder(c.installStore.installedVersion(gameId), installedFolder, folder).value_or("");
+    }
 
     const Manifest manifest = fetched.manifest;
     DownloadCallbacks callbacks;
@@ -510,6 +517,12 @@ QCoro::Task<void> InstallJobs::runPass(Ticket ticket, FetchedManifest fetched, s
         job.speed = speed;
         job.percent = percentOf(job.received, job.total);
         saveResumeRecord(false);
+        m_controller.notify();
+    };
+    callbacks.copied = [this, ticket](const std::string&, std::int64_t bytes) {
+        if (!isCurrent(ticket))
+            return;
+        m_controller.currentJob->copied += bytes;
         m_controller.notify();
     };
     callbacks.fileDone = [this, folder, manifest, verified](const std::string& path, const std::string& sha256) {
@@ -702,6 +715,12 @@ QCoro::Task<void> InstallJobs::complete(Ticket ticket, FetchedManifest fetched, 
     if (!storeManifestCopy(folder, fetched))
         logError("stored manifest: could not write " + joinNative(joinNative(folder, ".corvane"), "manifest.json"));
 
+    std::optional<OldCopy> oldCopy;
+    if (game) {
+        const std::string installedFolder = gameFolder(*game, c.installStore, c.settings.installDir);
+        if (copySourceFolder(c.installStore.installedVersion(gameId), installedFolder, folder))
+            oldCopy = OldCopy{gameId, game->title, installedFolder, c.installStore.executableOf(gameId)};
+    }
     const auto options = c.installOptions.find(gameId);
     std::optional<std::string> recordedFolder = c.installStore.folderOf(gameId);
     if (options != c.installOptions.end() && options->second.folder)
@@ -721,6 +740,8 @@ QCoro::Task<void> InstallJobs::complete(Ticket ticket, FetchedManifest fetched, 
     if (job.errorTotal > 0 || job.failures > 0)
         report(DiagnosticsOutcome::completed, true, job, manifest.version, std::nullopt, std::nullopt);
     recomputeStatuses();
+    if (oldCopy)
+        offerOldCopyRemoval(c, std::move(*oldCopy));
 
     game = c.findGame(gameId);
     if (game && game->status == GameStatus::update && game->availability == kAvailabilityLive &&

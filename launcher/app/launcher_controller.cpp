@@ -1,5 +1,7 @@
 #include "app/launcher_controller.h"
 
+#include "install/download_limit.h"
+
 #include "app/host_resolver.h"
 #include "core/build_settings.h"
 #include "core/debug_log.h"
@@ -21,6 +23,7 @@ LauncherController::LauncherController(std::vector<GameRecord> initialGames, Ins
     LoadedSettings loaded = loadSettings(dataFolder);
     settings = std::move(loaded.settings);
     settingsStore = std::move(loaded.store);
+    downloadRate->set(downloadLimitBytesPerSecond(settings.downloadLimit));
 }
 
 LauncherController::~LauncherController() = default;
@@ -365,6 +368,7 @@ QCoro::Task<void> LauncherController::checkConnectivity()
 bool LauncherController::updateSettings(const std::function<void(Settings&)>& change)
 {
     change(settings);
+    downloadRate->set(downloadLimitBytesPerSecond(settings.downloadLimit));
     const bool saved = saveSettings(settingsStore, settings);
     if (hooks.onSettingsChanged)
         hooks.onSettingsChanged(settings);

@@ -22,6 +22,7 @@
 #include "install/download_queue_store.h"
 #include "install/download_job.h"
 #include "install/install_store.h"
+#include "install/rate_budget.h"
 #include "install/resume_store.h"
 #include "launch/play_queue.h"
 
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -238,6 +240,10 @@ public:
     // --- Window, connectivity, settings ----------------------------------------------
     Settings settings;
     SettingsStore settingsStore;
+    // The download speed limit the transfer thread keeps to: the setting's value, set
+    // again at every settings change (so a running download follows it within a
+    // second), or the one-run limit of `cvn install --limit`.
+    std::shared_ptr<DownloadRateLimit> downloadRate = std::make_shared<DownloadRateLimit>();
     bool windowActive = true;
     bool online = true;
     std::mt19937 random;

@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "core/files.h"
+#include "install/download_limit.h"
 #include "platform/data_folder.h"
 
 namespace cvn {
@@ -23,6 +24,14 @@ Settings settingsFromJson(const Json& document, Settings base)
         base.startWithWindows = v.value;
     if (auto v = boolField(document, "closeOnLaunch"); v.present())
         base.closeOnLaunch = v.value;
+    if (auto v = numberField(document, "downloadLimit"); v.present()) {
+        const DownloadLimitReading reading = downloadLimitFromNumber(v.value);
+        if (!reading.error.empty())
+            debugOutput("settings: " + reading.error);
+        base.downloadLimit = reading.limit;
+    } else if (v.wrongType()) {
+        debugOutput("settings: download limit is not a number; no limit");
+    }
     if (auto v = boolField(document, "autoUpdate"); v.present())
         base.autoUpdate = v.value;
     return base;
@@ -35,6 +44,7 @@ Json settingsToJson(const Settings& settings)
     out["language"] = settings.language;
     out["startWithWindows"] = settings.startWithWindows;
     out["closeOnLaunch"] = settings.closeOnLaunch;
+    out["downloadLimit"] = settings.downloadLimit ? Json(*settings.downloadLimit) : Json(nullptr);
     out["autoUpdate"] = settings.autoUpdate;
     return out;
 }
@@ -104,9 +114,13 @@ std::string setSettingByName(Settings& settings, const std::string& name, const 
         return asSwitch(settings.startWithWindows);
     if (name == "closeOnLaunch")
         return asSwitch(settings.closeOnLaunch);
+    if (name == "downloadLimit") {
+        settings.downloadLimit = downloadLimitFromText(value).limit;
+        return {};
+    }
     if (name == "autoUpdate")
         return asSwitch(settings.autoUpdate);
-    return "unknown setting \"" + name + "\" (installDir, language, startWithWindows, closeOnLaunch, autoUpdate)";
+    return "unknown setting \"" + name + "\" (installDir, language, startWithWindows, closeOnLaunch, downloadLimit, autoUpdate)";
 }
 
 } // namespace cvn

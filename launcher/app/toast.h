@@ -14,7 +14,9 @@ struct Toast {
     bool sticky = false;                // never dismissed automatically
     bool dismissible = true;            // shows a close control
     std::optional<std::string> key;     // toasts that belong together
-    std::function<void()> action;       // when set, a "RETRY" link runs it
+    std::function<void()> action;       // when set, a link under the message runs it
+    std::string actionLabel = "RETRY";  // the link's text
+    std::string actionIcon = "refresh"; // the icon before it
 };
 
 // The sticky banner shown while the network is gone (key "offline").

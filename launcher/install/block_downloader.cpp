@@ -11,6 +11,7 @@
 #include "install/partial_files.h"
 #include "net/sha256_stream.h"
 #include "platform/drive_name.h"
+#include "platform/file_copy.h"
 #include "platform/file_ops.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ QCoro::Task<std::optional<std::string>> hashOnWorker(std::filesystem::path path)
 
 BlockDownloader::BlockDownloader(DownloadInputs inputs, DownloadCallbacks callbacks, HttpClientOptions trust,
                                  StopRequest& stop, DownloadTunables tunables, ConnectionTunables connectionTunables)
-    : m_connections(std::move(trust), m_stopSignal, connectionTunables),
+    : m_connections(std::move(trust), m_stopSignal, connectionTunables, inputs.rateLimit),
       m_run(std::move(inputs), std::move(callbacks), m_connections, stop, tunables)
 {
 }
@@ -54,7 +55,8 @@ DownloadResult BlockDownloader::result(DownloadOutcome outcome) const
                           m_run.progress.bytesThisRun(),
                           m_run.doneHashes,
                           m_run.discardedBytes,
-                          m_run.failedChecks};
+                          m_run.failedChecks,
+                          m_run.copiedBytes};
 }
 
 void BlockDownloader::requestPause()
@@ -147,21 +149,24 @@ QCoro::Task<DownloadOutcome> BlockDownloader::run()
 std::int64_t BlockDownloader::bytesAlreadyPresent() const
 {
     std::int64_t present = 0;
-    for (const ManifestFile* file : m_work) {
-        if (m_run.keptExisting.count(file->path))
-            continue;
-        const std::filesystem::path partial = partialPathOf(m_run.inputs.gameFolder, file->path);
-        const std::optional<std::int64_t> length = fileLength(partial);
-        if (!length)
-            continue;
-        const std::int64_t blockSize = file->blocks ? file->blocks->size : m_run.tunables.defaultBlockSize;
-        if (const auto journal = loadChunkJournal(partial, {file->size, blockSize, file->sha256})) {
-            present += doneBytes(*journal);
-        } else if (!fileLength(journalPathFor(partial))) {
-            present += std::clamp<std::int64_t>(*length, 0, file->size);
-        }
-    }
+    for (const ManifestFile* file : m_work)
+        if (!m_run.keptExisting.count(file->path))
+            present += presentBytesOf(*file);
     return present;
+}
+
+std::int64_t BlockDownloader::presentBytesOf(const ManifestFile& file) const
+{
+    const std::filesystem::path partial = partialPathOf(m_run.inputs.gameFolder, file.path);
+    const std::optional<std::int64_t> length = fileLength(partial);
+    if (!length)
+        return 0;
+    const std::int64_t blockSize = file.blocks ? file.blocks->size : m_run.tunables.defaultBlockSize;
+    if (const auto journal = loadChunkJournal(partial, {file.size, blockSize, file.sha256}))
+        return doneBytes(*journal);
+    if (fileLength(journalPathFor(partial)))
+        return 0;
+    return std::clamp<std::int64_t>(*length, 0, file.size);
 }
 
 bool BlockDownloader::diskHasRoom(std::int64_t alreadyPresent)
@@ -189,12 +194,50 @@ bool BlockDownloader::diskHasRoom(std::int64_t alreadyPresent)
 
 QCoro::Task<DownloadOutcome> BlockDownloader::runFiles()
 {
+    if (!m_run.inputs.sourceFolder.empty()) {
+        auto copying = copyFromSource();
+        co_await copying;
+    }
     std::vector<QCoro::Task<void>> workers;
     for (int i = 0; i < m_run.tunables.fileWorkers; ++i)
         workers.push_back(fileWorker());
     auto working = awaitAll(workers);
     co_await working;
     co_return DownloadOutcome::completed;
+}
+
+QCoro::Task<void> BlockDownloader::copyFromSource()
+{
+    std::vector<QCoro::Task<void>> workers;
+    for (int i = 0; i < std::max(m_run.tunables.copyWorkers, 1); ++i)
+        workers.push_back(copyWorker());
+    auto working = awaitAll(workers);
+    co_await working;
+}
+
+QCoro::Task<void> BlockDownloader::copyWorker()
+{
+    while (!m_run.stop.any() && !m_runFailed && m_nextCopy < m_work.size()) {
+        const ManifestFile& file = *m_work[m_nextCopy++];
+        // Kept state files stay as they are; a file already of the right size in the
+        // game folder is the file workers' to check.
+        const bool sized = fileLength(finalPathOf(m_run.inputs.gameFolder, file.path)) == file.size;
+        if (m_run.keptExisting.count(file.path) || sized)
+            continue;
+        FileJob job = jobFor(file);
+        m_sourceTried.insert(file.path);
+        auto taking = takeFromSource(job);
+        const std::optional<FileOutcome> taken = co_await taking;
+        if (!taken)
+            continue;
+        if (*taken == FileOutcome::done) {
+            m_copied.insert(file.path);
+            continue;
+        }
+        if (*taken == FileOutcome::failed)
+            m_runFailed = true;
+        co_return;
+    }
 }
 
 QCoro::Task<void> BlockDownloader::fileWorker()
@@ -226,13 +269,20 @@ void BlockDownloader::createPartialsAhead(std::size_t from)
     createPartialsTogether(m_run.inputs.gameFolder, paths);
 }
 
-QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
+FileJob BlockDownloader::jobFor(const ManifestFile& file) const
 {
     const std::string& folder = m_run.inputs.gameFolder;
-    FileJob job{file, partialPathOf(folder, file.path), finalPathOf(folder, file.path),
-                !m_run.inputs.manifest.executable.empty()
-                    && comparablePath(m_run.inputs.manifest.executable) == comparablePath(file.path),
-                0, 0, PrefixHasher()};
+    return FileJob{file, partialPathOf(folder, file.path), finalPathOf(folder, file.path),
+                   !m_run.inputs.manifest.executable.empty()
+                       && comparablePath(m_run.inputs.manifest.executable) == comparablePath(file.path),
+                   0, 0, PrefixHasher()};
+}
+
+QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
+{
+    if (m_copied.count(file.path))
+        co_return FileOutcome::done;
+    FileJob job = jobFor(file);
 
     if (m_run.keptExisting.count(file.path)) {
         m_run.finish(file);
@@ -256,16 +306,19 @@ QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
         m_run.currentFile(file.path);
     }
 
+    // A file the game folder has wrong may still be right in the source folder.
+    if (!m_sourceTried.count(file.path)) {
+        auto taking = takeFromSource(job);
+        if (const std::optional<FileOutcome> taken = co_await taking)
+            co_return *taken;
+    }
+
     if (file.size > 0 && fileLength(job.partial) == file.size && !fileLength(journalPathFor(job.partial))) {
         m_run.verifying(file.path);
         auto hashing = hashOnWorker(job.partial);
         if (co_await hashing == file.sha256) {
-            auto placing = moveIntoPlace({job.partial, job.final, job.executable}, file.path, m_run.problems, m_run.stop,
-                                         m_run.tunables, m_run.placeStep());
-            const FileOutcome placed = co_await placing;
-            if (placed == FileOutcome::done)
-                m_run.finish(file);
-            co_return placed;
+            auto placing = place(job);
+            co_return co_await placing;
         }
         m_run.progress.subtract(file.size);
         removeQuietly(job.partial);
@@ -273,6 +326,44 @@ QCoro::Task<FileOutcome> BlockDownloader::processFile(const ManifestFile& file)
 
     auto attempting = attemptTransfers(job);
     co_return co_await attempting;
+}
+
+QCoro::Task<std::optional<FileOutcome>> BlockDownloader::takeFromSource(FileJob& job)
+{
+    const ManifestFile& file = job.file;
+    if (m_run.inputs.sourceFolder.empty() || file.size == 0)
+        co_return std::nullopt;
+    const std::filesystem::path source = finalPathOf(m_run.inputs.sourceFolder, file.path);
+    if (fileLength(source) != file.size)
+        co_return std::nullopt;
+    m_run.verifying(file.path);
+    // The copy replaces whatever partial file an earlier run left (a copy cut short, a
+    // download): the journal goes first, so that it can never describe the copy.
+    const std::int64_t present = presentBytesOf(file);
+    removeQuietly(journalPathFor(job.partial));
+    auto copying = runOnWorker([source, partial = job.partial]() -> std::optional<std::string> {
+        try {
+            platform::createFolders(partial.parent_path());
+            platform::copyFileContent(source, partial);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        return sha256HexOfFile(pathToUtf8(partial));
+    });
+    const std::optional<std::string> digest = co_await copying;
+    m_run.progress.subtract(present);
+    if (digest != file.sha256) {
+        // Damaged or changed in the source folder, or not copied: downloaded instead.
+        removeQuietly(job.partial);
+        m_run.currentFile(file.path);
+        co_return std::nullopt;
+    }
+    m_run.copiedBytes += file.size;
+    if (m_run.callbacks.copied)
+        m_run.callbacks.copied(file.path, file.size);
+    m_run.progress.credit(file.size);
+    auto placing = place(job);
+    co_return co_await placing;
 }
 
 QCoro::Task<FileOutcome> BlockDownloader::attemptTransfers(FileJob& job)
@@ -363,6 +454,12 @@ QCoro::Task<FileOutcome> BlockDownloader::verifyAndPlace(FileJob& job, bool& mat
     matched = digest == job.file.sha256;
     if (!matched)
         co_return FileOutcome::failed;
+    auto placing = place(job);
+    co_return co_await placing;
+}
+
+QCoro::Task<FileOutcome> BlockDownloader::place(FileJob& job)
+{
     auto placing = moveIntoPlace({job.partial, job.final, job.executable}, job.file.path, m_run.problems, m_run.stop,
                                  m_run.tunables, m_run.placeStep());
     const FileOutcome placed = co_await placing;

@@ -19,6 +19,8 @@
 #include "install/download_run.h"
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
@@ -43,13 +45,25 @@ public:
 
 private:
     QCoro::Task<DownloadOutcome> runFiles();
+    // Before the file workers: every file the source folder holds right is copied,
+    // copyWorkers at a time.
+    QCoro::Task<void> copyFromSource();
+    QCoro::Task<void> copyWorker();
     QCoro::Task<void> fileWorker();
+    FileJob jobFor(const ManifestFile& file) const;
     // The partial files of the whole-file transfers from the file at index from on, for
     // the next partialsAhead files (DownloadTunables).
     void createPartialsAhead(std::size_t from);
     QCoro::Task<FileOutcome> processFile(const ManifestFile& file);
+    // The file copied from the source folder, checked and placed; none when the source
+    // has no right copy of it (then it is downloaded).
+    QCoro::Task<std::optional<FileOutcome>> takeFromSource(FileJob& job);
+    // What bytesAlreadyPresent counts for one file of the work list.
+    std::int64_t presentBytesOf(const ManifestFile& file) const;
     QCoro::Task<FileOutcome> attemptTransfers(FileJob& job);
     QCoro::Task<FileOutcome> verifyAndPlace(FileJob& job, bool& matched);
+    // Moves the checked partial file into place; a placed file is finished.
+    QCoro::Task<FileOutcome> place(FileJob& job);
     std::int64_t bytesAlreadyPresent() const;
     bool diskHasRoom(std::int64_t alreadyPresent);
 
@@ -58,6 +72,9 @@ private:
     DownloadRun m_run;
     std::vector<const ManifestFile*> m_work;
     std::size_t m_nextFile = 0;
+    std::size_t m_nextCopy = 0;
+    std::set<std::string> m_copied;      // placed from the source folder; the file workers skip them
+    std::set<std::string> m_sourceTried; // copied (or tried) from the source folder already
     std::size_t m_partialsAheadEnd = 0; // files before it had their partial files created ahead
     bool m_runFailed = false;
 };

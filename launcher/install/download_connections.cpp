@@ -58,15 +58,25 @@ public:
         });
         const ConnectionTunables& t = m_layer.m_tunables;
         m_window = clock().periodic(t.slowWindow, [this, &t] {
-            if (m_windowBytes < t.slowWindowBytes)
+            if (m_windowBytes < t.slowWindowBytes && !m_heldInWindow)
                 end(timeOut("too slow: under " + std::to_string(t.slowWindowBytes / 1024) + " KB in " + seconds(t.slowWindow)));
             m_windowBytes = 0;
+            m_heldInWindow = false;
         });
         restartIdle();
     }
 
-    // The caller is busy with a piece: that is not the server's silence.
+    // The caller is busy with a piece, or the piece waits for the speed limit: that
+    // is not the server's silence.
     void holdIdle() { m_idle.cancel(); }
+
+    // The speed limit made the request wait: not too slow, not behind its peers.
+    void heldByLimit()
+    {
+        m_heldInWindow = true;
+        if (m_meter)
+            m_layer.m_balancer.hold(*m_meter);
+    }
 
     void received(std::size_t bytes)
     {
@@ -107,13 +117,16 @@ private:
     TimerHandle m_idle;
     TimerHandle m_window;
     std::uint64_t m_windowBytes = 0;
+    bool m_heldInWindow = false;
     bool m_ended = false;
     std::exception_ptr m_error;
 };
 
-DownloadConnections::DownloadConnections(HttpClientOptions trust, AbortSignal stop, ConnectionTunables tunables)
+DownloadConnections::DownloadConnections(HttpClientOptions trust, AbortSignal stop, ConnectionTunables tunables,
+                                         std::shared_ptr<const DownloadRateLimit> limit)
     : m_clientOptions(std::move(trust)), m_stop(std::move(stop)), m_tunables(tunables), m_slots(tunables.requestSlots),
-      m_balancer(tunables), m_health(tunables.failuresBeforeRecycling, tunables.recyclingSpacing)
+      m_budget(std::move(limit)), m_balancer(tunables),
+      m_health(tunables.failuresBeforeRecycling, tunables.recyclingSpacing)
 {
     m_clientOptions.reuseConnections = true;
     m_clientOptions.maxConnectionsPerHost = m_tunables.connectionsPerHost;
@@ -169,23 +182,39 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
             co_return status;
         }
         current.startBody();
-        for (;;) {
+        bool ended = false;
+        while (!ended) {
             auto reading = current.transfer().readView();
             const std::optional<std::string_view> piece = co_await reading;
             if (!piece || current.quiet())
                 break;
-            const std::size_t length = piece->size();
-            current.holdIdle();
-            auto writing = onData(*piece);
-            try {
-                co_await writing;
-            } catch (...) {
-                writerFailed = true;
-                throw;
+            std::string_view rest = *piece;
+            while (!rest.empty()) {
+                const std::string_view slice = rest.substr(0, m_budget.sliceBytes());
+                rest.remove_prefix(slice.size());
+                current.holdIdle();
+                if (m_budget.limited()) {
+                    auto waiting = m_budget.take(slice.size(), m_stop);
+                    if (co_await waiting)
+                        current.heldByLimit();
+                }
+                if (current.quiet()) {
+                    ended = true;
+                    break;
+                }
+                auto writing = onData(slice);
+                try {
+                    co_await writing;
+                } catch (...) {
+                    writerFailed = true;
+                    throw;
+                }
+                if (current.quiet()) {
+                    ended = true;
+                    break;
+                }
+                current.received(slice.size());
             }
-            if (current.quiet())
-                break;
-            current.received(length);
         }
     } catch (...) {
         error = std::current_exception();

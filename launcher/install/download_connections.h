@@ -18,6 +18,11 @@
 // - slow window: "too slow: under 64 KB in 30 s";
 // - the balancer (start/stopBalancer): SlowConnectionSignal for a request far
 //   slower than the others. It is not a failure; everything else is.
+// With a download speed limit, every piece of every body first waits for its turn in
+// the run's one RateBudget (rate_budget.h), in slices of 1/20 s at the limit. A
+// request the limit holds back is not the server's fault: the wait does not count as
+// silence, a window in which it waited is not too slow, and the balancer does not
+// judge it at its next pass.
 // All of these run on clock(). After more than failuresBeforeRecycling failed
 // requests in a row the client is replaced (at most once per recyclingSpacing) and
 // the old one is closed, so its remaining requests fail and are retried by the
@@ -41,6 +46,7 @@
 
 #include "install/connection_health.h"
 #include "install/connection_tunables.h"
+#include "install/rate_budget.h"
 #include "install/request_slots.h"
 #include "install/throughput_balancer.h"
 #include "net/abort_signal.h"
@@ -67,7 +73,9 @@ public:
 
     // trust: the authorities of the download client (caFile, systemCaBundle); the
     // layer sets connection reuse, the per-host limit and the idle lifetime.
-    DownloadConnections(HttpClientOptions trust, AbortSignal stop, ConnectionTunables tunables = {});
+    // limit: the download speed limit to keep to (none: no limit).
+    DownloadConnections(HttpClientOptions trust, AbortSignal stop, ConnectionTunables tunables = {},
+                        std::shared_ptr<const DownloadRateLimit> limit = {});
     ~DownloadConnections();
     DownloadConnections(const DownloadConnections&) = delete;
     DownloadConnections& operator=(const DownloadConnections&) = delete;
@@ -100,6 +108,7 @@ private:
     AbortSignal m_stop;
     ConnectionTunables m_tunables;
     RequestSlots m_slots;
+    RateBudget m_budget;
     ThroughputBalancer m_balancer;
     ConnectionHealth m_health;
     std::unique_ptr<HttpClient> m_client;

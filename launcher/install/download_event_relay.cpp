@@ -27,7 +27,11 @@ struct CurrentFile {
 struct Verifying {
     std::string path;
 };
-using Event = std::variant<FileDone, Progress, Warning, CurrentFile, Verifying>;
+struct Copied {
+    std::string path;
+    std::int64_t bytes;
+};
+using Event = std::variant<FileDone, Progress, Warning, CurrentFile, Verifying, Copied>;
 
 } // namespace
 
@@ -138,6 +142,9 @@ struct DownloadEventRelay::Shared {
         } else if (const auto* e = std::get_if<Verifying>(&event)) {
             if (target.verifying)
                 target.verifying(e->path);
+        } else if (const auto* e = std::get_if<Copied>(&event)) {
+            if (target.copied)
+                target.copied(e->path, e->bytes);
         }
     }
 
@@ -177,6 +184,7 @@ DownloadCallbacks DownloadEventRelay::transferSide() const
     callbacks.warning = [push](const std::string& message) { push(Warning{message}); };
     callbacks.currentFile = [push](const std::string& path) { push(CurrentFile{path}); };
     callbacks.verifying = [push](const std::string& path) { push(Verifying{path}); };
+    callbacks.copied = [push](const std::string& path, std::int64_t bytes) { push(Copied{path, bytes}); };
     return callbacks;
 }
 

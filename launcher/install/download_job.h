@@ -28,6 +28,8 @@ struct DownloadJob {
     std::int64_t speed = 0;               // bytes per second
     std::int64_t received = 0;            // bytes of the job's files on disk, 0..total
     std::int64_t total = 0;               // bytes the current run has to bring
+    // Of received, the bytes copied from the folder a moved game leaves (not downloaded).
+    std::int64_t copied = 0;
     std::optional<std::string> currentFile;
     std::optional<std::string> verifyingFile; // cleared when currentFile changes
     bool paused = false;

@@ -35,6 +35,8 @@ struct DownloadResult {
     // The files whose SHA-256 check failed in this run and did not pass at a later
     // attempt.
     std::set<std::string> failedChecks;
+    // Bytes of files taken from the source folder by a local copy instead of the network.
+    std::int64_t bytesCopied = 0;
 
     // What the run received and kept (placed, or in partial files the next run continues).
     std::int64_t bytesKept() const { return bytesThisRun - bytesDiscarded; }

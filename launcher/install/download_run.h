@@ -13,6 +13,7 @@
 #include "install/placement_groups.h"
 #include "install/prefix_hasher.h"
 #include "install/download_connections.h"
+#include "install/rate_budget.h"
 #include "install/stop_request.h"
 #include "platform/file_ops.h"
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -49,6 +51,14 @@ struct DownloadInputs {
     std::function<std::optional<std::int64_t>(const std::string& folder)> freeBytes;
     // None: no reuse (the blocks are all downloaded).
     BlockReuse reuseBlocks;
+    // An earlier copy of the game on this machine (the folder a moved game leaves);
+    // empty: none. A file there with the manifest's size is copied into the partial
+    // folder instead of downloaded, and placed only when the copy's SHA-256 is right;
+    // anything missing or wrong there is downloaded. The folder is only read.
+    std::string sourceFolder;
+    // The download speed limit, read as the run goes (a change applies within a
+    // second); none: no limit.
+    std::shared_ptr<const DownloadRateLimit> rateLimit;
 };
 
 // Every callback runs on the transfer thread; a relay carries them to the interface.
@@ -58,6 +68,9 @@ struct DownloadCallbacks {
     std::function<void(const std::string& message)> warning;
     std::function<void(const std::string& path)> currentFile;
     std::function<void(const std::string& path)> verifying;
+    // A file taken from the source folder, checked, before it is placed (its bytes are
+    // credited to the progress at the same time, not counted as downloaded).
+    std::function<void(const std::string& path, std::int64_t bytes)> copied;
 };
 
 struct DownloadRun {
@@ -103,6 +116,7 @@ struct DownloadRun {
     DownloadProgress progress;
     std::map<std::string, std::string> doneHashes;
     std::int64_t discardedBytes = 0;     // received, then thrown away with a file that failed its check
+    std::int64_t copiedBytes = 0;        // of files taken from the source folder
     std::set<std::string> failedChecks;  // files whose last check of this run failed
     std::set<std::string> wholeFileSet;
     std::set<std::string> keptExisting;

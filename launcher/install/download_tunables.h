@@ -13,6 +13,11 @@ struct DownloadTunables {
     // Files worked on at the same time; blocks requests per file in block mode.
     int fileWorkers = 6;
     int blockWorkers = 6;
+    // Files copied from the source folder at the same time, before the file workers
+    // start. A copy takes no request slot and costs the disk's flushes most of all:
+    // more copies in flight make larger groups to place (measured: a 450 MB move took
+    // 0.45 s with 6, 0.2 s with 24).
+    int copyWorkers = 24;
 
     // Partial files of whole-file transfers created together, ahead of the transfers.
     // On ext4 without a journal, a file created after the file system was flushed

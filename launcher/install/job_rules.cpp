@@ -1,5 +1,7 @@
 #include "install/job_rules.h"
 
+#include "core/paths.h"
+
 #include <algorithm>
 #include <array>
 
@@ -94,6 +96,19 @@ std::string fileAddress(std::string_view downloadBase, std::string_view gameId, 
     out += "/files/";
     appendEncodedPath(out, file.path);
     return out;
+}
+
+std::optional<std::string> copySourceFolder(const std::optional<std::string>& installedVersion,
+                                            const std::string& installedFolder, const std::string& targetFolder)
+{
+    const auto comparable = [](std::string folder) {
+        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+            folder.pop_back();
+        return asciiLower(folder);
+    };
+    if (!installedVersion || installedFolder.empty() || comparable(installedFolder) == comparable(targetFolder))
+        return std::nullopt;
+    return installedFolder;
 }
 
 } // namespace cvn

@@ -56,6 +56,13 @@ private:
     std::optional<MonoTime> m_last;
 };
 
+// The folder a job copies files from instead of downloading them: where the game is
+// installed now, when the job brings it into another folder (a move, an install into a
+// chosen folder). None when the game is not installed, or the job works in the folder
+// it is installed in (letter case aside, as game folders are compared everywhere).
+std::optional<std::string> copySourceFolder(const std::optional<std::string>& installedVersion,
+                                            const std::string& installedFolder, const std::string& targetFolder);
+
 // The address of one file of a build: base, "/", game id, "/", the file's own build
 // folder (src) or else the build's version, "/files/", and the relative path. Path
 // segments are percent-encoded (either slash separates them), so a name with spaces

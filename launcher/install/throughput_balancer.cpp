@@ -1,6 +1,7 @@
 #include "install/throughput_balancer.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace cvn {
@@ -17,6 +18,13 @@ void ThroughputBalancer::addBytes(EntryId id, std::uint64_t bytes)
     const auto found = m_entries.find(id);
     if (found != m_entries.end())
         found->second.bytes += bytes;
+}
+
+void ThroughputBalancer::hold(EntryId id)
+{
+    const auto found = m_entries.find(id);
+    if (found != m_entries.end())
+        found->second.held = true;
 }
 
 void ThroughputBalancer::start()
@@ -42,6 +50,10 @@ void ThroughputBalancer::pass()
     for (auto& [id, entry] : m_entries) {
         if (entry.samples < 2)
             continue;
+        if (std::exchange(entry.held, false)) {
+            entry.strikes = 0;
+            continue;
+        }
         std::vector<double> others;
         for (const MeterEntry* other : considered) {
             if (other != &entry)

@@ -5,8 +5,10 @@
 // minimumPeers requests have two samples or more, a request slower than fraction ×
 // the median of the others (when that median is at least floor) gets a strike, a
 // request that keeps up loses its strikes, and strikesToAbort strikes in a row end
-// it through its abort action. A uniformly slow line is never cut short. The period
-// runs on clock(); used on one thread.
+// it through its abort action. A uniformly slow line is never cut short, and neither
+// is a request the download speed limit held back during the period (hold()): its
+// speed is the limit's doing, not the connection's. The period runs on clock(); used
+// on one thread.
 
 #include "core/clock.h"
 #include "install/connection_tunables.h"
@@ -28,6 +30,8 @@ public:
     EntryId add(std::function<void()> abort);
     void remove(EntryId id) { m_entries.erase(id); }
     void addBytes(EntryId id, std::uint64_t bytes);
+    // The speed limit made the request wait: it is not judged at the next pass.
+    void hold(EntryId id);
 
     void start();
     void stop() { m_timer.cancel(); }
@@ -40,7 +44,8 @@ private:
         std::uint64_t lastBytes = 0;
         int samples = 0;
         int strikes = 0;
-        double speed = 0; // bytes per second at the last sample
+        double speed = 0;  // bytes per second at the last sample
+        bool held = false; // by the speed limit since the last sample
     };
 
     void pass();

@@ -148,10 +148,15 @@ TEST_F(InstallThroughCli, InstallsUpdatesRepairsAndMovesAGame)
     ASSERT_EQ(repaired.code, 0) << repaired.err;
     expectVerifiedBuild(gameFolder(), "2.3.2");
 
+    // The move copies every file from the old folder (one file system): nothing more
+    // comes from the server, and the old folder stays until the player removes it.
+    const std::int64_t beforeMove = bytesServedOf("emberfall/2.3.2");
     const fs::path elsewhere = home.path() / "Games" / "Ember";
     const test::CliResult moved = cvn({"move", "emberfall", QString::fromStdString(elsewhere.string())});
     ASSERT_EQ(moved.code, 0) << moved.err;
     expectVerifiedBuild(elsewhere, "2.3.2");
+    EXPECT_EQ(bytesServedOf("emberfall/2.3.2"), beforeMove) << "a move on one disk downloads nothing";
+    expectVerifiedBuild(gameFolder(), "2.3.2");
     EXPECT_NE(cvn({"status"}).out.find("  emberfall 2.3.2 in " + elsewhere.string() + "\n"), std::string::npos);
 }
 

@@ -14,6 +14,7 @@
 #include "launcher_window.h"
 
 #include "app/launcher_controller.h"
+#include "app/old_copy_offer.h"
 #include "app/toast.h"
 #include "core/clock.h"
 #include "support/event_loop.h"
@@ -165,6 +166,10 @@ void shootEverything(test::LauncherWindow& ui, const std::filesystem::path& out)
     shot("09-toasts.png", 700ms);
     controller.dismissToast("offline");
     ui.settle(5500ms);
+    offerOldCopyRemoval(controller, OldCopy{"emberfall", "Emberfall", "/home/player/CorvaneGames/Emberfall", "Emberfall"});
+    shot("09b-toast-old-copy.png", 700ms);
+    controller.dismissToast("old-copy:emberfall");
+    ui.settle(600ms);
 
     controller.hooks.showDownloadFailed("emberfall", std::string("write failed: Data/pak03.bin (No space left on device)"));
     shot("10-alert-download-failed.png");

@@ -210,7 +210,7 @@ std::optional<DownloadPanelView> panelOf(const InterfaceContext& context, const 
     std::optional<double> check;
     if (context.controller->launchCheckGameId == gameId && context.fileCheckFraction)
         check = context.fileCheckFraction();
-    return downloadPanelView(*job, check, clock().now());
+    return downloadPanelView(*job, check, clock().now(), context.controller->settings.downloadLimit);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "app/folder_chooser.h"
 #include "app/launcher_controller.h"
+#include "core/debug_log.h"
+#include "install/download_limit.h"
 #include "ui/interface_context.h"
 #include "ui/rules/settings_rows.h"
 #include "ui/theme/theme_object.h"
@@ -21,6 +23,12 @@ SettingsModel::SettingsModel(InterfaceContext& context, QObject* parent) : QObje
 QString SettingsModel::installDir() const
 {
     return QString::fromStdString(m_context.controller->settings.installDir);
+}
+
+QString SettingsModel::downloadLimit() const
+{
+    const std::optional<double> limit = m_context.controller->settings.downloadLimit;
+    return limit ? QString::fromStdString(downloadLimitValueText(limit)) : QString();
 }
 
 QString SettingsModel::language() const
@@ -82,6 +90,14 @@ void SettingsModel::chooseLanguage(const QString& language)
 {
     const std::string chosen = language.toStdString();
     apply([chosen](Settings& settings) { settings.language = chosen; });
+}
+
+void SettingsModel::setDownloadLimit(const QString& text)
+{
+    const DownloadLimitReading reading = downloadLimitFromText(text.toStdString());
+    if (!reading.error.empty())
+        debugOutput("settings: " + reading.error);
+    apply([limit = reading.limit](Settings& settings) { settings.downloadLimit = limit; });
 }
 
 void SettingsModel::toggleCloseOnLaunch()

@@ -24,6 +24,8 @@ struct Settings;
 class SettingsModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString installDir READ installDir NOTIFY changed)
+    // The download speed limit in MB/s ("12.5"); empty without a limit.
+    Q_PROPERTY(QString downloadLimit READ downloadLimit NOTIFY changed)
     Q_PROPERTY(QString language READ language NOTIFY changed)
     // Entries of the language menu: {text, colour, bold}.
     Q_PROPERTY(QVariantList languages READ languages NOTIFY changed)
@@ -45,6 +47,7 @@ public:
     SettingsModel(InterfaceContext& context, QObject* parent);
 
     QString installDir() const;
+    QString downloadLimit() const;
     QString language() const;
     QVariantList languages() const;
     bool closeOnLaunch() const;
@@ -59,6 +62,10 @@ public:
     Q_INVOKABLE void browse();
     // Saves even when the language is already the current one.
     Q_INVOKABLE void chooseLanguage(const QString& language);
+    // The typed limit (downloadLimitFromText): a speed with one decimal, or empty for
+    // no limit; anything else turns the limit off, with a line on the debug output.
+    // Saved even when it does not change.
+    Q_INVOKABLE void setDownloadLimit(const QString& text);
     Q_INVOKABLE void toggleCloseOnLaunch();
     Q_INVOKABLE void toggleStartWithSystem();
     Q_INVOKABLE void toggleAutoUpdate();

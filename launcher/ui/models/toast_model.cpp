@@ -146,6 +146,8 @@ QVariant ToastModel::data(const QModelIndex& index, int role) const
     case HasMessageRole: return toast.message.has_value();
     case DismissibleRole: return toast.dismissible;
     case HasActionRole: return bool(toast.action);
+    case ActionLabelRole: return QString::fromStdString(toast.actionLabel);
+    case ActionIconRole: return QString::fromStdString(toast.actionIcon);
     case ShownRole: return entry.shown;
     case AccentRole: return toQColor(toastColours(toast.kind).accent);
     case TintRole: return toQColor(toastColours(toast.kind).tint);
@@ -160,6 +162,7 @@ QHash<int, QByteArray> ToastModel::roleNames() const
 {
     return {{ToastIdRole, "toastId"}, {KindRole, "kind"}, {TitleRole, "title"}, {MessageRole, "message"},
             {HasMessageRole, "hasMessage"}, {DismissibleRole, "dismissible"}, {HasActionRole, "hasAction"},
+            {ActionLabelRole, "actionLabel"}, {ActionIconRole, "actionIcon"},
             {ShownRole, "shown"}, {AccentRole, "accent"}, {TintRole, "tint"}, {IconRole, "icon"},
             {BoldIconRole, "boldIcon"}, {PulsesRole, "pulses"}};
 }

@@ -32,7 +32,8 @@ class ToastModel : public QAbstractListModel {
 public:
     enum Role {
         ToastIdRole = Qt::UserRole + 1, KindRole, TitleRole, MessageRole, HasMessageRole, DismissibleRole,
-        HasActionRole, ShownRole, AccentRole, TintRole, IconRole, BoldIconRole, PulsesRole
+        HasActionRole, ActionLabelRole, ActionIconRole, ShownRole, AccentRole, TintRole, IconRole, BoldIconRole,
+        PulsesRole
     };
 
     explicit ToastModel(QObject* parent = nullptr);
@@ -49,7 +50,8 @@ public:
 
     // The close control.
     Q_INVOKABLE void dismiss(int toastId);
-    // The "RETRY" link: the toast leaves first, then its action runs.
+    // The action link ("RETRY" unless the toast names another): the toast leaves first,
+    // then its action runs.
     Q_INVOKABLE void runAction(int toastId);
 
     ToastTimings timings;

@@ -72,6 +72,14 @@ Item {
                         }
                     }
                     SettingsRow {
+                        label: "Download speed limit"
+                        LimitField {
+                            objectName: "downloadLimitField"
+                            value: settings.downloadLimit
+                            onSubmitted: text => settings.setDownloadLimit(text)
+                        }
+                    }
+                    SettingsRow {
                         label: "Language"
                         // The open menu lies over the rows below.
                         z: language.opened ? 1 : 0

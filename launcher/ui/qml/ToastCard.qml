@@ -2,7 +2,8 @@ import QtQuick
 import Cvn.Ui
 
 // One toast: a coloured bar, an icon in a tinted circle, the title and message, the
-// "RETRY" link and the close control. It fades and slides in while `model.shown`.
+// action link ("RETRY" unless the toast names another) and the close control. It fades
+// and slides in while `model.shown`.
 Item {
     id: toast
     objectName: "toast_" + model.kind
@@ -62,16 +63,17 @@ Item {
             }
             Item { width: 1; height: 10; visible: model.hasAction }
             Row {
+                id: actionRow
                 visible: model.hasAction
                 spacing: 6
-                Icon { role: "refresh"; size: 14; color: retryArea.containsMouse ? Theme.accentHover : Theme.accent; anchors.verticalCenter: parent.verticalCenter }
-                Label { text: "RETRY"; font.pixelSize: 16; font.bold: true; spacing: 1.28; color: retryArea.containsMouse ? Theme.accentHover : Theme.accent }
+                Icon { role: model.actionIcon; size: 14; color: retryArea.containsMouse ? Theme.accentHover : Theme.accent; anchors.verticalCenter: parent.verticalCenter }
+                Label { text: model.actionLabel; font.pixelSize: 16; font.bold: true; spacing: 1.28; color: retryArea.containsMouse ? Theme.accentHover : Theme.accent }
             }
         }
         MouseArea {
             id: retryArea
             visible: model.hasAction
-            x: body.x; y: body.y + body.height - 24; width: 100; height: 24
+            x: body.x; y: body.y + body.height - 24; width: Math.max(100, actionRow.width); height: 24
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: toast.actionRequested()

@@ -1,10 +1,12 @@
 #include "ui/rules/download_panel.h"
 
+#include "install/download_limit.h"
 #include "ui/rules/count_format.h"
 #include "ui/rules/download_caption.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace cvn {
 namespace {
@@ -52,7 +54,29 @@ std::string runningStatus(const DownloadJob& job)
             text += " · " + remainingTimeText(*left) + " left";
         return text;
     }
+    if (job.copied > 0)
+        return "Copying from the old folder…";
     return job.received > 0 ? "Waiting for the server…" : "Connecting…";
+}
+
+// The line under the status: the speed limit when one is on, the bytes a move took
+// from the old folder (kept apart from the downloaded ones), and the file being
+// verified.
+std::optional<std::string> detailLine(const DownloadJob& job, std::optional<double> downloadLimit)
+{
+    std::vector<std::string> parts;
+    if (downloadLimit)
+        parts.push_back("Speed limit " + downloadLimitValueText(downloadLimit) + " MB/s");
+    if (job.copied > 0)
+        parts.push_back("Copied " + sizeText(job.copied) + " from the old folder");
+    if (job.verifyingFile)
+        parts.push_back("Verifying · " + *job.verifyingFile);
+    if (parts.empty())
+        return std::nullopt;
+    std::string line = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        line += " · " + parts[i];
+    return line;
 }
 
 } // namespace
@@ -102,7 +126,8 @@ std::string fileCheckText(double fraction)
     return "Checking game files… " + std::to_string(percent) + "%";
 }
 
-DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double> checkFraction, WallTime now)
+DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double> checkFraction, WallTime now,
+                                    std::optional<double> downloadLimit)
 {
     DownloadPanelView view;
     view.paused = job.paused;
@@ -116,8 +141,8 @@ DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double
     view.status = job.paused ? pausedStatus(job, now) : runningStatus(job);
     view.percent = progressPercentText(job.percent);
     view.bar = progressFraction(job.percent);
-    if (!job.paused && job.verifyingFile)
-        view.detail = "Verifying · " + *job.verifyingFile;
+    if (!job.paused)
+        view.detail = detailLine(job, downloadLimit);
     return view;
 }
 

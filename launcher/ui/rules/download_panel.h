@@ -38,7 +38,10 @@ struct DownloadPanelView {
 };
 
 // checkFraction: the pre-launch file check's progress while one runs for this game.
-DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double> checkFraction, WallTime now);
+// downloadLimit: the download speed limit in MB/s when one is on; the line under the
+// status then says so ("Speed limit 12.5 MB/s").
+DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double> checkFraction, WallTime now,
+                                    std::optional<double> downloadLimit = std::nullopt);
 
 // "Checking game files… 42%": the check's fraction as a whole percent, rounded down.
 std::string fileCheckText(double fraction);

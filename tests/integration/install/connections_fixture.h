@@ -56,8 +56,8 @@ struct Received {
 
 class ConnectionsTest : public ::testing::Test {
 protected:
-    explicit ConnectionsTest(ConnectionTunables tunables = {})
-        : m_connections(std::make_unique<DownloadConnections>(trust(), m_stop, tunables))
+    explicit ConnectionsTest(ConnectionTunables tunables = {}, std::shared_ptr<const DownloadRateLimit> limit = {})
+        : m_connections(std::make_unique<DownloadConnections>(trust(), m_stop, tunables, std::move(limit)))
     {
     }
 

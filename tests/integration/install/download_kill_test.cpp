@@ -20,14 +20,17 @@ constexpr std::int64_t kBlockSize = 64 << 10;
 
 class DownloadKillTest : public DownloadFixture {
 protected:
-    // Starts a download process on the fixture's build (one block per request).
-    void startChild(QProcess& child)
+    // Starts a download process on the fixture's build (one block per request), copying
+    // from sourceFolder when one is given.
+    void startChild(QProcess& child, const std::optional<std::filesystem::path>& sourceFolder = std::nullopt)
     {
         const std::filesystem::path manifestFile = scratch.path() / "manifest.json";
         writeManifest(manifestFile);
-        child.start(CVN_DOWNLOAD_CHILD_BIN,
-                    {QString::fromStdString(server.baseUrl()), QString::fromStdString(server.caFile().string()),
-                     QString::fromStdString(folder()), QString::fromStdString(manifestFile.string())});
+        QStringList arguments{QString::fromStdString(server.baseUrl()), QString::fromStdString(server.caFile().string()),
+                              QString::fromStdString(folder()), QString::fromStdString(manifestFile.string())};
+        if (sourceFolder)
+            arguments << QString::fromStdString(sourceFolder->string());
+        child.start(CVN_DOWNLOAD_CHILD_BIN, arguments);
         ASSERT_TRUE(child.waitForStarted(10000));
     }
 
@@ -171,6 +174,43 @@ TEST_F(DownloadKillTest, AnUpdateKilledAtManyStepsLeavesEveryFileOldOrNew)
     }
     EXPECT_EQ(gameFiles(), newFiles);
     EXPECT_FALSE(std::filesystem::exists(partialPath(""))) << "the partial folder is removed after the update";
+}
+
+// A move killed while it copies: the new folder holds only files that are right, the
+// old folder is untouched, and the next run finishes the move without a request.
+TEST_F(DownloadKillTest, AMoveKilledWhileItCopiesIsFinishedByTheNextRunWithoutTheNetwork)
+{
+    TempDir old;
+    std::map<std::string, std::string> files;
+    for (unsigned i = 0; i < 24; ++i) {
+        const std::string path = "data/part" + std::to_string(i) + ".pak";
+        files[path] = patternBytes(2 << 20, 50 + i);
+        addFile(path, files[path], kBlockSize);
+        ASSERT_TRUE(writeFileInPlace(old.path() / "data" / ("part" + std::to_string(i) + ".pak"), files[path]));
+    }
+
+    QProcess child;
+    startChild(child, old.path());
+    // As soon as the partial folder holds a copy: the run is in the middle of its copies.
+    const bool copying = pumpUntil([&] {
+        std::error_code ec;
+        return std::filesystem::exists(partialPath("data"), ec) && !std::filesystem::is_empty(partialPath("data"), ec);
+    }, 20s);
+    killChild(child);
+    ASSERT_TRUE(copying) << "the child never started copying";
+
+    for (const auto& [path, bytes] : gameFiles())
+        EXPECT_EQ(bytes, files.at(path)) << path << " reached the game folder unchecked";
+    for (const auto& [path, bytes] : files)
+        EXPECT_EQ(readWholeFile(old.path() / path), bytes) << path << ": the old folder changed";
+
+    QProcess last;
+    startChild(last, old.path());
+    ASSERT_TRUE(last.waitForFinished(60000));
+    EXPECT_EQ(last.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(last.exitCode(), 0);
+    EXPECT_EQ(gameFiles(), files);
+    EXPECT_EQ(requestCount(), 0u) << "a move on one disk asks the server for nothing, killed or not";
 }
 
 } // namespace

@@ -149,5 +149,51 @@ TEST_F(DownloadWatchdogsTest, AConnectionThatDoesNotOpenWeighsAsARunOfFailures)
     EXPECT_EQ(m_connections->consecutiveFailures(), 1);
 }
 
+// A body held back by the download speed limit is slower than the slow window asks
+// for (a window here wants 8 MiB; the limit lets 3 MiB through in 30 s) and each of its
+// pieces waits: neither is the server's fault, so the request runs to its end, at the
+// limit.
+class CappedConnectionTest : public ConnectionsTest {
+protected:
+    static ConnectionTunables demanding()
+    {
+        ConnectionTunables tunables;
+        tunables.slowWindowBytes = 8 << 20;
+        return tunables;
+    }
+    static std::shared_ptr<DownloadRateLimit> tenthOfAMegabyte()
+    {
+        auto limit = std::make_shared<DownloadRateLimit>();
+        limit->set(104'857);
+        return limit;
+    }
+    CappedConnectionTest() : ConnectionsTest(demanding(), tenthOfAMegabyte()) { m_server.addFile(kFile, m_content); }
+
+    const std::string m_content = testContent(8 << 20);
+};
+
+TEST_F(CappedConnectionTest, ARequestTheLimitHoldsBackIsNeitherStalledNorTooSlow)
+{
+    auto received = std::make_shared<Received>();
+    auto outcome = fetch(kFile, std::nullopt, received);
+    waitFor([&] { return !received->body.empty(); }); // the first slice passes at once
+    // One slice (16 KiB) is let through every 156 ms of the limit: the clock moves on
+    // by that much only once the previous slice has arrived, so the server's real time
+    // never counts as silence.
+    Millis passed{0};
+    while (!outcome->done && passed < 200s) {
+        const std::size_t before = received->body.size();
+        m_clock.advance(160ms);
+        passed += 160ms;
+        pumpUntil([&] { return received->body.size() > before || outcome->done; }, 5s);
+    }
+    ASSERT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->errorText(), "no error");
+    EXPECT_EQ(received->body.size(), m_content.size());
+    EXPECT_TRUE(received->body == m_content);
+    EXPECT_GE(passed, 75s) << "8 MiB at 0.1 MB/s take 80 s";
+    EXPECT_EQ(m_connections->consecutiveFailures(), 0);
+}
+
 } // namespace
 } // namespace cvn::test

@@ -8,6 +8,7 @@
 // jobs in tests/e2e/install_jobs_test.cpp.
 #include "install_jobs_fixture.h"
 
+#include "core/files.h"
 #include "platform/job_lock.h"
 
 #include <unistd.h>
@@ -371,9 +372,62 @@ TEST_F(InstallJobsTest, ACompletedJobRecordsTheInstallEverywhere)
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder()) / ".corvane" / "install.json"));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder()) / ".corvane" / "manifest.json"));
     EXPECT_EQ(toastTitles(), (std::vector<std::string>{"Installed"}));
+    EXPECT_EQ(passInputs[0].sourceFolder, "") << "nothing to copy from: the game was not installed";
+    EXPECT_EQ(passInputs[0].rateLimit, controller->downloadRate) << "the run keeps to the live speed limit";
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1]["outcome"], "completed");
     EXPECT_EQ(reports[1]["errors"], 3);
+}
+
+TEST_F(InstallJobsTest, AMoveCopiesFromTheOldFolderAndThenOffersToRemoveIt)
+{
+    const std::filesystem::path oldFolder = folder();
+    std::filesystem::create_directories(oldFolder);
+    ASSERT_TRUE(writeFileInPlace(oldFolder / "Emberfall.exe", "the game"));
+    controller->installStore.recordInstall(kGame, "1.0.0", std::nullopt, "Emberfall.exe", 8);
+    const std::string newFolder = (games.path() / "elsewhere" / "Emberfall").string();
+    signIn();
+
+    jobs->startJob(kGame, newFolder);
+    answerManifestAndWaitForPass();
+    EXPECT_EQ(passInputs[0].gameFolder, newFolder);
+    EXPECT_EQ(passInputs[0].sourceFolder, oldFolder.string());
+    passCallbacks.copied("Emberfall.exe", 8);
+    EXPECT_EQ(job().copied, 8);
+    endPass(DownloadResult{.outcome = DownloadOutcome::completed});
+
+    EXPECT_EQ(controller->installStore.folderOf(kGame), newFolder);
+    ASSERT_EQ(toastTitles(), (std::vector<std::string>{"Emberfall moved", "Installed"}));
+    const Toast offer = toasts[0];
+    EXPECT_EQ(offer.message, "The old copy in " + oldFolder.string() + " is no longer used.");
+    EXPECT_EQ(offer.actionLabel, "REMOVE OLD COPY");
+    EXPECT_TRUE(std::filesystem::exists(oldFolder)) << "the move leaves the old folder until the player says so";
+    ASSERT_TRUE(offer.action);
+    offer.action();
+    test::pumpUntil([&] { return toasts.size() == 3; }, 5s);
+    ASSERT_EQ(toasts.size(), 3u);
+    EXPECT_EQ(toasts[2].title, "Old copy removed");
+    EXPECT_FALSE(std::filesystem::exists(oldFolder));
+}
+
+TEST_F(InstallJobsTest, TheOldCopyStaysWhenTheGameWasMovedBackMeanwhile)
+{
+    const std::filesystem::path oldFolder = folder();
+    std::filesystem::create_directories(oldFolder);
+    ASSERT_TRUE(writeFileInPlace(oldFolder / "Emberfall.exe", "the game"));
+    controller->installStore.recordInstall(kGame, "1.0.0", std::nullopt, "Emberfall.exe", 8);
+    signIn();
+    jobs->startJob(kGame, (games.path() / "elsewhere" / "Emberfall").string());
+    answerManifestAndWaitForPass();
+    endPass(DownloadResult{.outcome = DownloadOutcome::completed});
+    ASSERT_FALSE(toasts.empty());
+    const Toast offer = toasts[0];
+    controller->installStore.recordInstall(kGame, "1.0.0", oldFolder.string(), "Emberfall.exe", 8);
+
+    offer.action();
+    test::pumpEvents();
+    EXPECT_EQ(toasts.back().title, "Old copy kept");
+    EXPECT_TRUE(std::filesystem::exists(oldFolder / "Emberfall.exe"));
 }
 
 TEST_F(InstallJobsTest, ANewVersionPublishedDuringTheDownloadStartsTheUpdate)

@@ -1,4 +1,5 @@
 #include "core/debug_log.h"
+#include "app/launcher_controller.h"
 #include "app/settings.h"
 #include "core/files.h"
 #include "platform/data_folder.h"
@@ -71,8 +72,41 @@ TEST_F(SettingsFile, SaveWritesExactlyItsMembersInOrderAndKeepsNothingElse)
     ASSERT_TRUE(saveSettings(loaded.store, loaded.settings));
     EXPECT_EQ(readWholeFile(dir.path() / "settings.json").value_or(""),
               R"({"installDir":"/data/games","language":"English","startWithWindows":false,"closeOnLaunch":false,)"
-              R"("autoUpdate":false})");
+                  R"("downloadLimit":null,"autoUpdate":false})");
     EXPECT_EQ(loadSettings(dir.path()).settings, loaded.settings);
+
+    loaded.settings.downloadLimit = 12.5;
+    ASSERT_TRUE(saveSettings(loaded.store, loaded.settings));
+    EXPECT_NE(readWholeFile(dir.path() / "settings.json").value_or("").find(R"("downloadLimit":12.5,)"),
+              std::string::npos);
+    EXPECT_EQ(loadSettings(dir.path()).settings, loaded.settings);
+}
+
+// A limit that is no speed means no limit, with a line that says why; the other
+// members are read as usual.
+TEST_F(SettingsFile, ADownloadLimitThatIsNoSpeedMeansNoLimitWithALogLine)
+{
+    const struct {
+        const char* content;
+        std::optional<double> limit;
+        bool logged;
+    } cases[] = {
+        {R"({"downloadLimit":12.5})", 12.5, false},
+        {R"({"downloadLimit":7.25})", 7.3, false},
+        {R"({"downloadLimit":null})", std::nullopt, false},
+        {R"({"downloadLimit":0})", std::nullopt, true},
+        {R"({"downloadLimit":-3})", std::nullopt, true},
+        {R"({"downloadLimit":1e300})", std::nullopt, true},
+        {R"({"downloadLimit":"12.5"})", std::nullopt, true},
+        {R"({"downloadLimit":[5]})", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        debugLines.clear();
+        const Settings read = loadFrom(std::string(c.content).insert(1, R"("closeOnLaunch":false,)")).settings;
+        EXPECT_EQ(read.downloadLimit, c.limit) << c.content;
+        EXPECT_FALSE(read.closeOnLaunch) << c.content;
+        EXPECT_EQ(debugLines.size(), c.logged ? 1u : 0u) << c.content;
+    }
 }
 
 TEST_F(SettingsFile, WithoutADataFolderSettingsWorkButAreNeverWritten)
@@ -105,11 +139,30 @@ TEST(SettingByName, AcceptsEachNameWithValuesOfItsType)
     EXPECT_TRUE(settings.startWithWindows);
     EXPECT_EQ(setSettingByName(settings, "installDir", "/srv/games"), "");
     EXPECT_EQ(settings.installDir, "/srv/games");
+    EXPECT_EQ(setSettingByName(settings, "downloadLimit", "12.5"), "");
+    EXPECT_EQ(settings.downloadLimit, 12.5);
+    EXPECT_EQ(setSettingByName(settings, "downloadLimit", "0"), "") << "no speed: no limit";
+    EXPECT_FALSE(settings.downloadLimit);
     const Settings before = settings;
     EXPECT_NE(setSettingByName(settings, "startWithWindows", "yes"), "");
     EXPECT_NE(setSettingByName(settings, "installDir", ""), "");
     EXPECT_NE(setSettingByName(settings, "volume", "3"), "");
     EXPECT_EQ(settings, before);
+}
+
+// The transfer thread reads the limit from the controller's live value: a settings
+// change reaches a running download through it, and a limit in the file is there from
+// the start.
+TEST_F(SettingsFile, TheControllersLiveLimitFollowsTheSetting)
+{
+    writeFileInPlace(dir.path() / "settings.json", R"({"downloadLimit":5})");
+    LauncherController controller({}, InstallStore{}, dir.path());
+    EXPECT_EQ(controller.downloadRate->bytesPerSecond(), 5 * 1'048'576);
+    const std::shared_ptr<const DownloadRateLimit> seenByADownload = controller.downloadRate;
+    controller.updateSettings([](Settings& s) { s.downloadLimit = 12.5; });
+    EXPECT_EQ(seenByADownload->bytesPerSecond(), 13'107'200);
+    controller.updateSettings([](Settings& s) { s.downloadLimit.reset(); });
+    EXPECT_EQ(seenByADownload->bytesPerSecond(), 0);
 }
 
 TEST(DataFolder, FollowsXdgThenHomeAndIsNoneWithoutEither)

@@ -11,6 +11,27 @@ using namespace std::chrono_literals;
 namespace cvn {
 namespace {
 
+TEST(JobRules, AJobCopiesFromTheFolderTheGameIsInstalledInWhenItWorksInAnother)
+{
+    const std::optional<std::string> installed = "1.0.0";
+    const struct {
+        const char* name;
+        std::optional<std::string> version;
+        const char* installedFolder;
+        const char* target;
+        std::optional<std::string> source;
+    } cases[] = {
+        {"a move", installed, "/games/Emberfall", "/mnt/big/Emberfall", "/games/Emberfall"},
+        {"the same folder", installed, "/games/Emberfall", "/games/Emberfall", std::nullopt},
+        {"the same folder in other letter case", installed, "/games/Emberfall", "/games/emberfall", std::nullopt},
+        {"the same folder with a trailing separator", installed, "/games/Emberfall", "/games/Emberfall/", std::nullopt},
+        {"not installed: only a chosen location", std::nullopt, "/games/Emberfall", "/mnt/big/Emberfall", std::nullopt},
+        {"no installed folder", installed, "", "/mnt/big/Emberfall", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(copySourceFolder(c.version, c.installedFolder, c.target), c.source) << c.name;
+}
+
 TEST(JobRules, RetryWaitsGrowAndStayAtFiveMinutes)
 {
     const std::vector<std::pair<int, int>> cases = {{0, 10}, {1, 30}, {2, 60}, {3, 120}, {4, 300}, {5, 300}, {40, 300}};

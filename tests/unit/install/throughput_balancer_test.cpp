@@ -58,6 +58,38 @@ TEST(ThroughputBalancer, EndsOnlyARequestThatStaysFarBehindFastPeers)
     }
 }
 
+// A request the download speed limit holds back is slow because of the limit: it is
+// never struck while held, and judged again like any other once it is not.
+TEST(ThroughputBalancer, ARequestHeldByTheSpeedLimitIsNotJudged)
+{
+    ManualClock manual;
+    ScopedClock scoped(manual);
+    const ConnectionTunables tunables;
+    ThroughputBalancer balancer(tunables);
+    int endedAfter = 0;
+    int pass = 0;
+    std::vector<ThroughputBalancer::EntryId> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(balancer.add([] {}));
+    ids.push_back(balancer.add([&] { endedAfter = pass; }));
+    balancer.start();
+    auto period = [&](bool held) {
+        ++pass;
+        for (std::size_t i = 0; i < 3; ++i)
+            balancer.addBytes(ids[i], 20u << 20);
+        balancer.addBytes(ids[3], 1000);
+        if (held)
+            balancer.hold(ids[3]);
+        manual.advance(tunables.balancerPeriod);
+    };
+    for (int i = 0; i < 6; ++i)
+        period(true);
+    EXPECT_EQ(endedAfter, 0);
+    period(false);
+    period(false);
+    EXPECT_EQ(endedAfter, 8) << "two strikes in a row once the limit no longer holds it";
+}
+
 TEST(ThroughputBalancer, ForgetsRequestsThatEndedAndStopsSampling)
 {
     ManualClock manual;

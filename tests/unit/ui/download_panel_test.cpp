@@ -152,6 +152,48 @@ TEST(DownloadPanelRules, AFileCheckReplacesTheStatusPercentAndBar)
     EXPECT_FALSE(downloadPanelView(job, std::nullopt, WallTime{}).detail);
 }
 
+TEST(DownloadPanelRules, AMoveShowsTheCopiedBytesApartFromTheDownload)
+{
+    const struct {
+        const char* name;
+        std::int64_t copied;
+        std::int64_t speed;
+        std::optional<std::string> verifying;
+        const char* status;
+        std::optional<std::string> detail;
+    } cases[] = {
+        {"copying, nothing from the network", 3 * 1'048'576, 0, std::nullopt, "Copying from the old folder…",
+         "Copied 3.0 MB from the old folder"},
+        {"copying while checking a copy", 3 * 1'048'576, 0, "data/pak0.bin", "Copying from the old folder…",
+         "Copied 3.0 MB from the old folder · Verifying · data/pak0.bin"},
+        {"downloading what the old folder lacked", 3 * 1'048'576, 1'048'576, std::nullopt,
+         "Downloading · 1.0 MB/s · < 1 min left", "Copied 3.0 MB from the old folder"},
+        {"no move", 0, 0, std::nullopt, "Waiting for the server…", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        DownloadJob job = running(4 * 1'048'576, 10 * 1'048'576, c.speed);
+        job.copied = c.copied;
+        job.verifyingFile = c.verifying;
+        const DownloadPanelView view = downloadPanelView(job, std::nullopt, WallTime{});
+        EXPECT_EQ(view.status, c.status) << c.name;
+        EXPECT_EQ(view.detail, c.detail) << c.name;
+    }
+}
+
+TEST(DownloadPanelRules, ASpeedLimitIsNamedUnderTheStatusWhileTheJobRuns)
+{
+    DownloadJob job = running(4 * 1'048'576, 10 * 1'048'576, 5 * 1'048'576);
+    EXPECT_EQ(downloadPanelView(job, std::nullopt, WallTime{}, 5.0).detail, "Speed limit 5.0 MB/s");
+    job.copied = 1'048'576;
+    job.verifyingFile = "data/pak0.bin";
+    EXPECT_EQ(downloadPanelView(job, std::nullopt, WallTime{}, 12.5).detail,
+              "Speed limit 12.5 MB/s · Copied 1.0 MB from the old folder · Verifying · data/pak0.bin");
+    EXPECT_EQ(downloadPanelView(job, std::nullopt, WallTime{}).detail,
+              "Copied 1.0 MB from the old folder · Verifying · data/pak0.bin");
+    job.paused = true;
+    EXPECT_FALSE(downloadPanelView(job, std::nullopt, WallTime{}, 5.0).detail);
+}
+
 TEST(DownloadPanelRules, TheShellsViewOfAJobNamesItsStopAndRetry)
 {
     DownloadJob job = pausedJob(true, false, 5s, DownloadFailure::inUse);

@@ -211,6 +211,11 @@ TEST_F(GamePageModelTest, TheActionAreaShowsThisGamesJobAndIgnoresAnotherGames)
     EXPECT_EQ(page.area(), GamePageModel::DownloadPanel);
     EXPECT_EQ(page.panelStatus(), "Paused");
     EXPECT_TRUE(page.panelPaused());
+    controller.currentJob->paused = false;
+    controller.settings.downloadLimit = 12.5;
+    controller.notify();
+    EXPECT_EQ(page.panelDetail(), "Speed limit 12.5 MB/s") << "the panel says the limit is on";
+    controller.settings.downloadLimit.reset();
 
     controller.currentJob.reset();
     context.playQueue = [](const std::string& id) -> std::optional<QueueState> {

@@ -1,0 +1,70 @@
+#pragma once
+// The download speed limit as a download run keeps to it.
+//
+// DownloadRateLimit is the limit's live value (bytes per second, 0: none), shared by
+// the thread that changes it (the interface, when the player changes the setting) and
+// the transfer thread, which reads it at every piece and at least every recheck while
+// a piece waits: a change applies to a running download within that time.
+//
+// RateBudget is one run's budget, shared by all its connections (block reuse's fetches
+// go through them too), so the limit caps the run, not each connection. It is a
+// schedule of reservations (a token bucket without tokens): each piece of a body
+// reserves its bytes' time at the limit after the pieces before it, first come first
+// served, and is handed on when its reservation begins. At most `burst` worth of
+// bytes passes at once after a pause. Pieces are taken in slices of sliceBytes()
+// (1/20 s at the limit) so that one connection's large piece never passes as a lump.
+// While a piece waits here its connection reads nothing more (the body waits for the
+// writer), so the server slows down too. A rate change drops the schedule: waiting
+// pieces reserve again at the new rate. Runs on clock(); used on the transfer thread.
+
+#include "core/clock.h"
+#include "net/abort_signal.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace cvn {
+
+class DownloadRateLimit {
+public:
+    // 0 or less: no limit.
+    void set(std::int64_t bytesPerSecond) { m_value.store(bytesPerSecond > 0 ? bytesPerSecond : 0); }
+    std::int64_t bytesPerSecond() const { return m_value.load(); }
+
+private:
+    std::atomic<std::int64_t> m_value{0};
+};
+
+class RateBudget {
+public:
+    // limit: none, or a limit that is 0, lets every piece pass at once.
+    explicit RateBudget(std::shared_ptr<const DownloadRateLimit> limit, Millis burst = Millis(100),
+                        Millis recheck = Millis(100));
+
+    // Waits until bytes fit the limit after what was taken before. Answers whether
+    // it had to wait (the connection was held back by the limit, not by the server).
+    // Ends at once when stop is thrown.
+    QCoro::Task<bool> take(std::size_t bytes, AbortSignal stop);
+
+    // Whether a limit is on now.
+    bool limited() const { return currentRate() > 0; }
+    // The most bytes to take in one piece: 1/20 s at the limit (at least 16 KiB), or
+    // no bound without a limit.
+    std::size_t sliceBytes() const;
+
+private:
+    std::int64_t currentRate() const { return m_limit ? m_limit->bytesPerSecond() : 0; }
+
+    std::shared_ptr<const DownloadRateLimit> m_limit;
+    Millis m_burst;
+    Millis m_recheck;
+    std::int64_t m_rate = 0;     // bytes per second the schedule is made for
+    MonoTime m_nextFree{};       // when the time reserved so far ends
+    std::uint64_t m_schedule = 0; // changes with the rate: reservations are made again
+};
+
+} // namespace cvn
