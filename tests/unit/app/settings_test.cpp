@@ -44,7 +44,11 @@ TEST_F(SettingsFile, EachMemberOfTheRightTypeReplacesItsDefaultAlone)
         {R"({"installDir":"/games","language":null,"startWithWindows":true,"extra":[1]})",
          {"/games", "English", true, true}},
         {R"({"installDir":5,"closeOnLaunch":0})", defaults},
-        {R"({"autoUpdate":true})", {defaults.installDir, "English", false, true, true}},
+        {R"({"autoUpdate":true})", [&] {
+             Settings updating = defaults;
+             updating.autoUpdate = true;
+             return updating;
+         }()},
         {R"({"autoUpdate":"on"})", defaults},
         {R"({})", defaults},
     };
