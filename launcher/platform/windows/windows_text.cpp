@@ -27,6 +27,17 @@ std::string fromWide(std::wstring_view wide)
     return utf8;
 }
 
+std::string fromCodePage(std::string_view text, unsigned codePage)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
+    return fromWide(wide);
+}
+
 std::string systemErrorText(unsigned long code)
 {
     wchar_t* buffer = nullptr;
