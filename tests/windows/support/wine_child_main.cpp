@@ -1,8 +1,9 @@
 // cvn_wine_child: the program the lane's tests start.
 //   args <file> [argument...]   writes each argument the system's CommandLineToArgvW
 //                               finds after <file> to <file>, UTF-8, each ended by NUL
-//   handles <file> <handle>...  writes "1" for each handle value (hexadecimal) that is
-//                               open in this process, "0" for one that is not
+//   handles <file> <handle> <path>  writes "1" when the handle value (hexadecimal) is
+//                               open in this process on the file at <path>, else "0"
+//   env <file> <name>...        writes each variable's value to <file>, each ended by NUL
 //   hold-lock <file>            takes the job lock on <file>, prints "held" or
 //                               "refused <pid> <program>", holds it until its input ends
 //   wait                        prints "ready" and waits until its input ends
@@ -36,6 +37,23 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
+// Whether handle is open in this process on the file at path (a handle value that
+// another object of this process happens to have does not count).
+bool openOn(HANDLE handle, const std::wstring& path)
+{
+    DWORD flags = 0;
+    if (!::GetHandleInformation(handle, &flags) || ::GetFileType(handle) != FILE_TYPE_DISK)
+        return false;
+    wchar_t own[1024];
+    wchar_t given[1024];
+    const DWORD ownLength = ::GetFinalPathNameByHandleW(handle, own, 1024, 0);
+    const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    const DWORD givenLength = file == INVALID_HANDLE_VALUE ? 0 : ::GetFinalPathNameByHandleW(file, given, 1024, 0);
+    ::CloseHandle(file);
+    return ownLength > 0 && ownLength == givenLength && std::wstring_view(own, ownLength) == std::wstring_view(given, givenLength);
+}
+
 } // namespace
 
 int main()
@@ -54,12 +72,18 @@ int main()
             out << cvn::platform::fromWide(args[i]) << '\0';
         return out.flush() ? 0 : 3;
     }
-    if (mode == L"handles" && args.size() >= 2) {
+    if (mode == L"handles" && args.size() == 4) {
+        std::ofstream out(std::filesystem::path(args[1]), std::ios::binary);
+        const auto value = static_cast<std::uintptr_t>(std::wcstoull(args[2].c_str(), nullptr, 16));
+        out << (openOn(reinterpret_cast<HANDLE>(value), args[3]) ? '1' : '0');
+        return out.flush() ? 0 : 3;
+    }
+    if (mode == L"env" && args.size() >= 2) {
         std::ofstream out(std::filesystem::path(args[1]), std::ios::binary);
         for (std::size_t i = 2; i < args.size(); ++i) {
-            const auto value = static_cast<std::uintptr_t>(std::wcstoull(args[i].c_str(), nullptr, 16));
-            DWORD flags = 0;
-            out << (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? '1' : '0');
+            wchar_t value[32768];
+            const DWORD length = ::GetEnvironmentVariableW(args[i].c_str(), value, 32768);
+            out << cvn::platform::fromWide(std::wstring_view(value, length)) << '\0';
         }
         return out.flush() ? 0 : 3;
     }
