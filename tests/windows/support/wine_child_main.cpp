@@ -7,7 +7,10 @@
 //   hold-lock <file>            takes the job lock on <file>, prints "held" or
 //                               "refused <pid> <program>", holds it until its input ends
 //   wait                        prints "ready" and waits until its input ends
+//   window-rect                 prints the host window's first rectangle, "x y width height"
+//                               (as a program aware of each monitor's DPI, as the host is)
 #include "platform/job_lock.h"
+#include "platform/windows/host_window.h"
 #include "platform/windows/windows_text.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -96,6 +99,13 @@ int main()
         else
             say("error " + attempt.error);
         waitForInputEnd();
+        return 0;
+    }
+    if (mode == L"window-rect") {
+        ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+        const cvn::platform::WindowRect rect = cvn::platform::initialWindowRect();
+        say(std::to_string(rect.x) + " " + std::to_string(rect.y) + " " + std::to_string(rect.width) + " " +
+            std::to_string(rect.height));
         return 0;
     }
     if (mode == L"wait") {
