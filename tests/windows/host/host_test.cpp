@@ -6,6 +6,7 @@
 #include "platform/windows/entry_arguments.h"
 #include "platform/windows/host_window.h"
 
+#include "support/case_names.h"
 #include "support/child_process.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,7 @@ TEST_P(WindowsEntryArguments, AreTheUtf8ArgumentsAfterTheProgram)
     EXPECT_EQ(entryArguments(GetParam().commandLine.c_str()), GetParam().arguments);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsEntryArguments, ::testing::ValuesIn(kArgumentsCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsEntryArguments, ::testing::ValuesIn(kArgumentsCases), test::CaseName());
 
 TEST(WindowsComApartment, MakesTheThreadASingleThreadedApartmentUntilItGoes)
 {

@@ -3,6 +3,7 @@
 // it inherits none of the launcher's handles but its own, and its end is noticed.
 #include "platform/game_process.h"
 
+#include "support/case_names.h"
 #include "support/child_process.h"
 #include "support/wine_temp_dir.h"
 
@@ -11,7 +12,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <cctype>
 #include <sstream>
 
 namespace cvn::platform {
@@ -63,13 +63,7 @@ TEST_P(WindowsGameCommandLine, ReachesTheGameUnchanged)
     EXPECT_EQ(nulSeparated(test::readFile(dir / L"args.bin")), GetParam().arguments);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsGameCommandLine, ::testing::ValuesIn(kArgumentCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsGameCommandLine, ::testing::ValuesIn(kArgumentCases), test::CaseName());
 
 TEST(WindowsGameStart, StartsFromAFolderWhoseNameTheCodePageCannotShow)
 {

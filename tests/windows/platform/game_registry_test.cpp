@@ -5,6 +5,8 @@
 
 #include "platform/process.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace cvn::platform {
@@ -43,13 +45,7 @@ TEST_P(WindowsGameRegistry, WritesReadsAndDeletesTheEntry)
     EXPECT_FALSE(readGameRegistryEntry(c.gameId).entry);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsGameRegistry, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsGameRegistry, ::testing::ValuesIn(kCases), test::CaseName());
 
 // "?" is what the console prints for a character of the path its code page lacks: the
 // read says so instead of answering a folder that is not the game's.
