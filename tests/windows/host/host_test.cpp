@@ -178,6 +178,18 @@ TEST(WindowsTitleBarTheme, ChangesNothingWhenTheValueCannotBeRead)
     EXPECT_EQ(handleHostMessage(window.get(), 0x0320, 0, 0), HostMessageFollowUp::none);
 }
 
+// Whether the bar then looks dark only a Windows desktop shows: wine's DWM answers
+// success, and its null display driver draws no title bar.
+TEST(WindowsTitleBarTheme, IsSetThroughDwmWhenTheValueIsADword)
+{
+    const TopLevelWindow window;
+    ASSERT_TRUE(window.get());
+    for (const char* value : {"0", "1"}) {
+        const ThemeValue theme({"/t", "REG_DWORD", "/d", value});
+        EXPECT_TRUE(applyTitleBarTheme(window.get())) << "AppsUseLightTheme " << value;
+    }
+}
+
 TEST(WindowsHostMessages, ADpiChangeMovesTheWindowToTheSuggestedRectangle)
 {
     const TopLevelWindow window;
