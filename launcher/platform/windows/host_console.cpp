@@ -10,12 +10,22 @@
 namespace cvn::platform {
 namespace {
 
-// The C streams onto the console, then the C++ streams in step with them again.
-void reopenStandardStreams()
+// A stream the C runtime could not connect at start (a window program has none).
+bool unconnected(FILE* stream)
+{
+    return _fileno(stream) < 0;
+}
+
+// The C streams onto the console (all of them, or only those that go nowhere, so that
+// an output the parent redirected to a file stays there), then the C++ streams in step
+// with them again.
+void reopenStandardStreams(bool onlyUnconnected)
 {
     FILE* stream = nullptr;
-    const bool outputOpen = _wfreopen_s(&stream, L"CONOUT$", L"w", stdout) == 0;
-    if (_wfreopen_s(&stream, L"CONOUT$", L"w", stderr) != 0 && outputOpen)
+    const bool reopenOutput = !onlyUnconnected || unconnected(stdout);
+    const bool reopenError = !onlyUnconnected || unconnected(stderr);
+    const bool outputOpen = !reopenOutput || _wfreopen_s(&stream, L"CONOUT$", L"w", stdout) == 0;
+    if (reopenError && _wfreopen_s(&stream, L"CONOUT$", L"w", stderr) != 0 && outputOpen)
         _dup2(_fileno(stdout), _fileno(stderr));
     std::ios::sync_with_stdio(true);
     std::cout.clear();
@@ -29,12 +39,12 @@ void reopenStandardStreams()
 HostConsole attachOrOpenConsole()
 {
     if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        reopenStandardStreams();
+        reopenStandardStreams(true);
         return HostConsole::attached;
     }
     if (!::IsDebuggerPresent() || !::AllocConsole())
         return HostConsole::none;
-    reopenStandardStreams();
+    reopenStandardStreams(false);
     return HostConsole::opened;
 }
 

@@ -12,10 +12,11 @@ enum class HostConsole {
     opened,   // a new console (under a debugger)
 };
 
-// Attaches to the parent's console; when there is none and a debugger is present,
-// opens a console and re-opens standard output and standard error onto "CONOUT$"
-// (standard error falls back to a copy of standard output when that fails). In both
-// cases the C and C++ standard streams are set up again to write to it.
+// Attaches to the parent's console, and re-opens onto it ("CONOUT$") the standard
+// streams that go nowhere (one the parent redirected to a file or pipe stays there).
+// When there is no parent console and a debugger is present, opens a console and
+// re-opens standard output and standard error onto it (standard error falls back to a
+// copy of standard output when that fails). The C++ streams follow the C ones again.
 HostConsole attachOrOpenConsole();
 
 } // namespace cvn::platform
