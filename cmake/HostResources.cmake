@@ -5,6 +5,7 @@
 # cvn_add_host_resources(<target> VERSION <major.minor.patch>)
 #   The resource script in target, with file and product version major.minor.patch.N
 #   and the text "major.minor.patch+N", N being CVN_BUILD_NUMBER.
+enable_language(RC)
 set(CVN_BUILD_NUMBER 16 CACHE STRING "The build number in cvn_launcher's version resource")
 set(CVN_HOST_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR}/../host/windows)
 
