@@ -1,10 +1,19 @@
 // Running Windows programs: reg through PATH with its output and exit code, a program
-// that is not there, and the autostart entry, whose scheduled task needs a task
-// scheduler that wine does not have.
+// that is not there, a detached start (the installer's) that outlives the launcher and
+// inherits none of its handles, and the autostart entry, whose scheduled task needs a
+// task scheduler that wine does not have.
 #include "platform/autostart.h"
 #include "platform/process.h"
 
+#include "support/child_process.h"
+#include "support/wine_temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <sstream>
 
 namespace cvn::platform {
 namespace {
@@ -31,6 +40,33 @@ TEST(WindowsProcess, AProgramThatIsNotOnThePathIsNotStarted)
     const ProcessResult result = runProcess("cvn-no-such-program", {});
     EXPECT_FALSE(result.started);
     EXPECT_EQ(result.error, "program not found: cvn-no-such-program");
+}
+
+TEST(WindowsProcess, ADetachedProgramRunsWithoutTheLaunchersHandles)
+{
+    test::WineTempDir dir;
+    const auto held = dir / L"held.txt";
+    test::writeFile(held, "open in the launcher");
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE handle = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                        OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    std::ostringstream value;
+    value << std::hex << reinterpret_cast<std::uintptr_t>(handle);
+    const auto seen = dir / L"seen.txt";
+
+    const DetachedStart start =
+        startDetached(test::childProgram(), {"handles", test::utf8(seen.wstring()), value.str(), test::utf8(held.wstring())});
+    ASSERT_TRUE(start.started) << start.error;
+    // It answers once started; the program writes its file on its own time.
+    for (int i = 0; i < 100 && test::readFile(seen).empty(); ++i)
+        ::Sleep(100);
+    ::CloseHandle(handle);
+    EXPECT_EQ(test::readFile(seen), "0");
+
+    const DetachedStart missing = startDetached(dir / L"missing.exe", {});
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.error.empty());
 }
 
 TEST(WindowsAutostart, RemovesTheLegacyRunValue)
