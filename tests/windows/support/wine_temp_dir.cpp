@@ -37,11 +37,6 @@ std::string WineTempDir::text() const
     return utf8(m_path.wstring());
 }
 
-std::wstring wide(const std::string& text)
-{
-    return platform::toWide(text);
-}
-
 std::string utf8(const std::wstring& text)
 {
     return platform::fromWide(text);

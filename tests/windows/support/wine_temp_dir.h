@@ -23,8 +23,7 @@ private:
     std::filesystem::path m_path;
 };
 
-// UTF-8 <-> the wide text of the Windows API (via the launcher's own conversion).
-std::wstring wide(const std::string& utf8);
+// The wide text of the Windows API as UTF-8 (the launcher's own conversion).
 std::string utf8(const std::wstring& wide);
 
 // Writes bytes to a new file (raises on failure).
