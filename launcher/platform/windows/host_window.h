@@ -14,8 +14,6 @@
 namespace cvn::platform {
 
 inline constexpr wchar_t kHostWindowTitle[] = L"cvn_launcher";
-// Red 0x16, green 0x16, blue 0x18: the window is dark before its first frame.
-inline constexpr COLORREF kHostBackground = RGB(0x16, 0x16, 0x18);
 
 struct WindowRect {
     int x = 0;
