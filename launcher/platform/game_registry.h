@@ -32,6 +32,9 @@ struct GameRegistryRead {
 std::string writeGameRegistryEntry(const std::string& gameId, const std::string& folder, const std::string& version);
 
 // The first entry with a non-empty install path, per-user before system-wide.
+// Windows reads what "reg query" prints in the OEM code page; a character that code
+// page cannot show arrives as '?', which no Windows path holds, so such a path is
+// reported as a failure of its hive instead of naming some other folder.
 GameRegistryRead readGameRegistryEntry(const std::string& gameId);
 
 // Deletes the per-user entry; every failure is ignored.

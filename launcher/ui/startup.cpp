@@ -79,10 +79,12 @@ QCoro::Task<void> startUp(RunningLauncher& launcher)
 
 } // namespace
 
-int runLauncher(int argc, char** argv)
+int runLauncher(int argc, char** argv, const LauncherHost& host)
 {
     installStartupDebugSink();
     QGuiApplication app(argc, argv);
+    if (host.applicationStarted)
+        host.applicationStarted();
     // Errors while building or drawing the interface go to the console (Qt's default
     // message handler); nothing here stops the process for them.
 
@@ -95,9 +97,11 @@ int runLauncher(int argc, char** argv)
                             ? nullptr
                             : qobject_cast<QQuickWindow*>(launcher->engine.rootObjects().first());
     if (!quickWindow) {
-        std::fprintf(stderr, "The launcher window could not be created.\n");
+        std::fprintf(stderr, "%s\n", host.windowFailure);
         return 1;
     }
+    if (host.windowMade)
+        host.windowMade(*quickWindow);
     launcher->window = std::make_unique<QuickWindowManager>(quickWindow);
 
     (void)startUp(*launcher); // event-driven from here on

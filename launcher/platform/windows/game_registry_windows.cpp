@@ -2,6 +2,10 @@
 
 #include "platform/process.h"
 #include "platform/reg_commands.h"
+#include "platform/windows/windows_text.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 namespace cvn::platform {
 
@@ -33,10 +37,15 @@ GameRegistryRead readGameRegistryEntry(const std::string& gameId)
         }
         if (result.exitCode != 0)
             continue;
-        const auto values = parseRegQueryValues(result.standardOutput);
+        // reg prints in its console's code page, the OEM one of a console it was given.
+        const auto values = parseRegQueryValues(fromCodePage(result.standardOutput, ::GetOEMCP()));
         const auto path = values.find("InstallPath");
         if (path == values.end() || path->second.empty())
             continue;
+        if (path->second.find('?') != std::string::npos) {
+            read.failures.push_back(std::string(hive) + " install path holds characters the console code page cannot show");
+            continue;
+        }
         const auto version = values.find("Version");
         read.entry = GameRegistryEntry{path->second,
                                        version == values.end() ? std::nullopt : std::optional(version->second)};

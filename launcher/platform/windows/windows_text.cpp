@@ -4,16 +4,24 @@
 #include <windows.h>
 
 namespace cvn::platform {
+namespace {
+
+std::wstring wideFrom(std::string_view text, UINT codePage)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+} // namespace
 
 std::wstring toWide(std::string_view utf8)
 {
-    if (utf8.empty())
-        return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-    return wide;
+    return wideFrom(utf8, CP_UTF8);
 }
 
 std::string fromWide(std::wstring_view wide)
@@ -25,6 +33,11 @@ std::string fromWide(std::wstring_view wide)
     std::string utf8(static_cast<std::size_t>(length), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
     return utf8;
+}
+
+std::string fromCodePage(std::string_view text, unsigned codePage)
+{
+    return fromWide(wideFrom(text, codePage));
 }
 
 std::string systemErrorText(unsigned long code)
