@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # The Windows setup under wine: makes two setups (1.0.15, and 1.0.16 with a large file so
-# that it can be stopped while it unpacks) around a stand-in cvn_launcher.exe that records
-# every start, and runs them the way the self-update and a player do, in a throwaway
-# prefix of its own. Prints one line per check; exits non-zero when any fails.
+# that it can be stopped while it unpacks) around stand-ins for cvn_launcher.exe that
+# record every start (stand_in_launcher.c, built by the Windows lane), and runs them the
+# way the self-update and a player do. Prints one line per check; exits non-zero when any
+# fails. The Windows lane runs it in its wine prefix (WINEPREFIX, and WINE/WINESERVER for
+# its wine); without WINEPREFIX it makes a throwaway prefix in WORK_DIR.
 #
-#   bash tests/installer/windows/setup_test.sh WORK_DIR
+#   bash tests/installer/windows/setup_test.sh WORK_DIR STAND_IN_1.0.15 STAND_IN_1.0.16
 set -euo pipefail
-cd "$(dirname "$0")/../../.."
-[ $# -eq 1 ] || { echo "usage: setup_test.sh WORK_DIR" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: setup_test.sh WORK_DIR STAND_IN_1.0.15 STAND_IN_1.0.16" >&2; exit 2; }
 work=$(realpath -m "$1")
+declare -A stand_in=([1.0.15]=$(realpath "$2") [1.0.16]=$(realpath "$3"))
+cd "$(dirname "$0")/../../.."
 rm -rf "$work"
 mkdir -p "$work"
 
-for tool in wine wineserver makensis x86_64-w64-mingw32-gcc icotool rsvg-convert; do
+wine() { "${WINE:-wine}" "$@"; }
+wineserver() { "${WINESERVER:-wineserver}" "$@"; }
+for tool in "${WINE:-wine}" "${WINESERVER:-wineserver}" makensis; do
   command -v "$tool" >/dev/null || { echo "setup test: $tool is missing (bash scripts/setup)" >&2; exit 1; }
 done
 
@@ -27,8 +32,7 @@ check() { # description, then the command that must succeed
 for version in 1.0.15 1.0.16; do
   stage="$work/stage-$version"
   mkdir -p "$stage/qml/Halvora"
-  x86_64-w64-mingw32-gcc -municode -mwindows -O2 "-DSTAND_IN_VERSION=L\"$version\"" -o "$stage/cvn_launcher.exe" \
-    tests/installer/windows/stand_in_launcher.c
+  cp "${stand_in[$version]}" "$stage/cvn_launcher.exe"
   echo "$version" >"$stage/version.txt"
   echo "module Halvora $version" >"$stage/qml/Halvora/qmldir"
 done
@@ -42,17 +46,20 @@ setup15="$work/out/HalvoraGames-Setup-1.0.15.exe"
 setup16="$work/out/HalvoraGames-Setup-1.0.16.exe"
 
 # --- the prefix ----------------------------------------------------------------------
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wine wineboot -i >/dev/null 2>&1
-# Windows without a display: the null graphics driver still gives programs windows and
-# messages, which closing a running launcher needs.
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-wineserver -w
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  wine wineboot -i >/dev/null 2>&1
+  # Windows without a display: the null graphics driver still gives programs windows
+  # and messages, which closing a running launcher needs.
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  wineserver -w
+fi
 
 drive_c="$WINEPREFIX/drive_c"
 install_windows='C:\Program Files\Halvora Games Test'
 install_linux="$drive_c/Program Files/Halvora Games Test"
+rm -rf "$install_linux" "$drive_c/CorvaneGames" # a lane prefix kept from an earlier run
 record="$work/starts.txt"
 export STAND_IN_RECORD='Z:'"${record//\//\\}"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\HalvoraGamesLauncher'
