@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace cvn {
@@ -74,7 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{P, EIO, "", kUsing, F::network},
                       // Windows' numbers mean something else in errno: 5 is EIO, 32 EPIPE.
                       CodeCase{P, 5, "", kUsing, F::network}, CodeCase{P, 32, "", kUsing, F::network},
-                      CodeCase{P, ENOENT, "not enough space left", kUsing, F::diskFull}));
+                      CodeCase{P, ENOENT, "not enough space left", kUsing, F::diskFull}),
+    // Each case named by its code, so a failure reads "windows_5_using" and not bytes.
+    [](const ::testing::TestParamInfo<CodeCase>& info) {
+        const CodeCase& c = info.param;
+        return std::string(c.family == W ? "windows_" : "posix_") + std::to_string(c.code) +
+               (c.creating ? "_creating" : "_using") + "_" + std::to_string(info.index);
+    });
 
 TEST(DownloadErrorKind, OnlyFileSystemErrorsAreMoreThanNetworkProblems)
 {
