@@ -1,13 +1,17 @@
 // The store on both implementations: the schema's versions and the refusals of a store
 // the service cannot trust, and the state that several instances share through it (the
-// replay cache, access sessions), seen from two connections as two instances see it.
+// replay cache, access sessions), seen from two connections as two instances see it;
+// and PostgreSQL's own failures: a server that refuses, is not there, or goes away.
 #include <gtest/gtest.h>
 
 #include "service/accounts/nonce_cache.h"
 #include "service/accounts/session_table.h"
+#include "process_runner.h"
 #include "service/storage/migrations.h"
+#include "service/storage/postgres_database.h"
 #include "service/storage/schema_versions.h"
 #include "store_fixture.h"
+#include "support/nginx_process.h"
 
 namespace cvn::test {
 namespace {
@@ -139,6 +143,53 @@ TEST_P(StoreTest, SessionsAreSharedWithTheirKeysSealed)
 
     checking.endFromRefreshToken("refresh-hash");
     EXPECT_FALSE(issuing.find(issued.accessToken, now).has_value());
+}
+
+// A PostgreSQL store that cannot be had at start stops the service with a message that
+// says why and never shows the password.
+TEST(PostgresStoreTest, AStoreThatCannotBeHadStopsTheServiceWithAClearMessage)
+{
+    PostgresCluster& cluster = sharedPostgresCluster();
+    ASSERT_TRUE(cluster.running()) << cluster.failure();
+    ASSERT_FALSE(cluster.createDatabase("start_refusals").empty()) << cluster.failure();
+    const std::string secret = "s3cret-Pa55";
+    struct Case {
+        std::string connectionString;
+        const char* message;
+    };
+    const Case cases[] = {
+        {cluster.connectionString("start_refusals", secret), "password authentication failed for user \"cvn\""},
+        {"postgresql://cvn:" + secret + "@127.0.0.1:" + std::to_string(NginxProcess::freeLoopbackPort()) + "/x",
+         "cannot connect to PostgreSQL database \"x\" on 127.0.0.1:"},
+        {"postgresql://cvn:" + secret + "@127.0.0.1:5432/x?sslmode", "not a PostgreSQL connection string"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const ProcessResult result = runProcess(
+            CVN_SERVICE_BINARY, {"--data", (dir / "data").string(), "--database", c.connectionString, "--quiet"});
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find(secret), std::string::npos) << result.output;
+    }
+}
+
+TEST(PostgresStoreTest, ALostServerIsUnavailableUntilItIsBackWithoutANewConnection)
+{
+    PostgresCluster& cluster = sharedPostgresCluster();
+    ASSERT_TRUE(cluster.running()) << cluster.failure();
+    const std::string connection = cluster.createDatabase("comes_back");
+    ASSERT_FALSE(connection.empty()) << cluster.failure();
+    service::PostgresDatabase db(connection);
+    service::migrateSchema(db, 1'800'000'000);
+    NonceCache nonces(db, 300);
+    EXPECT_TRUE(nonces.remember("before", 1000, 1000));
+
+    ASSERT_TRUE(cluster.stop());
+    EXPECT_THROW(nonces.remember("while-down", 1000, 1000), service::DatabaseUnavailable);
+    EXPECT_THROW(nonces.remember("while-down", 1000, 1000), service::DatabaseUnavailable);
+    ASSERT_TRUE(cluster.start()) << cluster.failure();
+    EXPECT_FALSE(nonces.remember("before", 1000, 1001)); // nothing was lost
+    EXPECT_TRUE(nonces.remember("while-down", 1000, 1001));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(StoreKind::sqlite, StoreKind::postgres), storeName);
