@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include "process_runner.h"
-#include "service/storage/postgres_database.h"
 
 namespace cvn::test {
 namespace {
@@ -85,11 +84,6 @@ ScaleDeployment::~ScaleDeployment()
         if (instance.pid > 0)
             stopProcess(instance.pid);
     ::unsetenv("PGPASSWORD");
-}
-
-std::unique_ptr<service::PostgresDatabase> ScaleDeployment::connect() const
-{
-    return std::make_unique<service::PostgresDatabase>(m_databaseUrl);
 }
 
 void ScaleDeployment::kill(int index)

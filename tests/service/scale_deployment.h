@@ -18,10 +18,6 @@
 #include "support/postgres_cluster.h"
 #include "support/temp_dir.h"
 
-namespace cvn::service {
-class PostgresDatabase;
-}
-
 namespace cvn::test {
 
 struct ServiceInstance {
@@ -48,8 +44,6 @@ public:
     PostgresCluster& cluster() { return m_cluster; }
     // The libpq connection string the instances use (its password comes from PGPASSWORD).
     const std::string& databaseUrl() const { return m_databaseUrl; }
-    // A connection of the test's own to the shared database.
-    std::unique_ptr<service::PostgresDatabase> connect() const;
 
     // Ends an instance at once (SIGKILL), as a machine that dies.
     void kill(int index);

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(deployment.failure(), "");
-        auto db = deployment.connect();
+        auto db = connect();
         auto row = db->query("SELECT build_id FROM games WHERE id = ?1", kGame);
         ASSERT_TRUE(row.step());
         build = row.optionalText(0).value_or("");
@@ -50,6 +50,10 @@ protected:
     }
 
     std::int64_t now() const { return std::time(nullptr); }
+    std::unique_ptr<service::PostgresDatabase> connect() const
+    {
+        return std::make_unique<service::PostgresDatabase>(deployment.databaseUrl());
+    }
 
     HttpResult requestSession(const TestSession& player)
     {
@@ -117,7 +121,7 @@ TEST_F(ScaleTest, LockOutAndReplayCacheHoldAcrossInstances)
 TEST_F(ScaleTest, FortyPlayersQueueForFivePlacesAndAnInstanceDiesMidway)
 {
     {
-        auto db = deployment.connect();
+        auto db = connect();
         const std::string hash = service::hashPassword(kDemoPassword);
         for (int i = 0; i < kPlayers; ++i)
             db->run("INSERT INTO accounts (email, display_name, password_hash, email_verified, created_at) "
