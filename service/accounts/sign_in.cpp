@@ -46,8 +46,10 @@ std::optional<std::int64_t> SignIn::lockOrCountAttempt(const std::string& email,
     m_db.run("INSERT INTO sign_in_locks (email, last_at) VALUES (?1, ?2) "
              "ON CONFLICT (email) DO UPDATE SET last_at = excluded.last_at",
              email, now);
-    m_db.run("DELETE FROM sign_in_failures WHERE email = ?1 AND at <= ?2", email, windowStart);
-    auto rows = m_db.query("SELECT at FROM sign_in_failures WHERE email = ?1 ORDER BY at DESC", email);
+    // Older failures are left to the sweep: deleting them here too could meet the
+    // sweep's deletion of the same rows in the other order on another instance.
+    auto rows = m_db.query("SELECT at FROM sign_in_failures WHERE email = ?1 AND at > ?2 ORDER BY at DESC", email,
+                           windowStart);
     std::vector<std::int64_t> newestFirst;
     while (rows.step())
         newestFirst.push_back(rows.integer(0));

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::int64_t kNoAccount = -1;
 // Tokens that were never redeemed and sessions that ended are kept a while for
-// inspection, then dropped when the next token is issued.
+// inspection, then dropped when the next token of their game is issued.
 constexpr std::int64_t kKeepUnusedSeconds = 86400;
 constexpr std::int64_t kKeepEndedSeconds = 7 * 86400;
 
@@ -144,8 +144,10 @@ ApiAnswer PlaySessions::grant(const Account& account, const Session& session, co
     m_db.run("UPDATE play_sessions SET ended_at = ?3 WHERE account_id = ?1 AND game_id = ?2 "
              "AND redeemed_at IS NOT NULL AND ended_at IS NULL",
              account.id, gameId, now);
-    m_db.run("DELETE FROM play_sessions WHERE (redeemed_at IS NULL AND expires_at <= ?1) OR ended_at <= ?2",
-             now - kKeepUnusedSeconds, now - kKeepEndedSeconds);
+    // Only this game's rows: those are the ones the game's lock covers.
+    m_db.run("DELETE FROM play_sessions WHERE game_id = ?3 AND ((redeemed_at IS NULL AND expires_at <= ?1) "
+             "OR ended_at <= ?2)",
+             now - kKeepUnusedSeconds, now - kKeepEndedSeconds, gameId);
     m_db.run("INSERT INTO play_sessions (token_hash, account_id, game_id, device_hash, build_id, profile, issued_at, "
              "expires_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
              sha256Hex(token), account.id, gameId, sha256Hex(session.deviceFingerprint), sqlText(game.buildId),
