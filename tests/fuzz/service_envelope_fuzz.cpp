@@ -6,6 +6,7 @@
 //   2: the bytes are the header values of a signed call, one per line (authorization,
 //      timestamp, nonce, signature, device), checked against a live session.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,13 +32,27 @@ struct FixedClock final : Clock {
     TimePoint now() const override { return TimePoint(std::chrono::seconds(1'800'000'000)); }
 };
 
-// The store the sessions and the replay cache live in: a fresh SQLite file.
-std::unique_ptr<Database> storeWithAccount()
+// The store the sessions and the replay cache live in: a fresh SQLite file in a folder
+// of its own, removed at exit.
+struct StoreFolder {
+    std::filesystem::path path;
+    StoreFolder()
+    {
+        char folder[] = "/tmp/cvn-fuzz-store-XXXXXX";
+        if (!::mkdtemp(folder))
+            __builtin_trap();
+        path = folder;
+    }
+    ~StoreFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
+std::unique_ptr<Database> storeWithAccount(const std::filesystem::path& folder)
 {
-    char folder[] = "/tmp/cvn-fuzz-store-XXXXXX";
-    if (!::mkdtemp(folder))
-        __builtin_trap();
-    auto db = std::make_unique<SqliteDatabase>(std::string(folder) + "/service.db");
+    auto db = std::make_unique<SqliteDatabase>(folder / "service.db");
     migrateSchema(*db, 1'800'000'000);
     db->runScript("INSERT INTO accounts (id, email, display_name, password_hash, created_at) "
                   "VALUES (1, 'a@example.com', 'A', 'x', 0)");
@@ -47,7 +62,8 @@ std::unique_ptr<Database> storeWithAccount()
 struct World {
     SealingKey key{generateKey(EVP_PKEY_X25519)};
     FixedClock clock;
-    std::unique_ptr<Database> db = storeWithAccount();
+    StoreFolder folder;
+    std::unique_ptr<Database> db = storeWithAccount(folder.path);
     SessionTable sessions{*db, key.storageKey("fuzz")};
     SignedRequestVerifier verifier{*db, sessions, clock};
     IssuedSession session = sessions.issue(1, "device", "refresh", clock.now());

@@ -4,35 +4,19 @@
 #include <fstream>
 #include <sstream>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <libpq-fe.h>
 
+#include "support/nginx_process.h"
+
 namespace cvn::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // The newest installed PostgreSQL's programs (Debian keeps them out of PATH).
 fs::path findBinaries()
@@ -76,7 +60,7 @@ bool runningAsRoot() { return ::geteuid() == 0; }
 
 } // namespace
 
-PostgresCluster::PostgresCluster() : m_binaries(findBinaries()), m_port(freePort())
+PostgresCluster::PostgresCluster() : m_binaries(findBinaries()), m_port(NginxProcess::freeLoopbackPort())
 {
     if (m_binaries.empty()) {
         m_failure = "PostgreSQL's initdb is not installed (/usr/lib/postgresql/*/bin; scripts/setup installs it)";
