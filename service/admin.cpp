@@ -99,10 +99,12 @@ std::optional<std::int64_t> accountIdOption(CommandLine& args, Accounts& account
 int run(CommandLine& args, std::istream& in, std::ostream& out, std::ostream& err, const Clock& clock)
 {
     const fs::path dataDir = createPrivateFolder(args.requiredOption("data"));
+    // Taken before the verb, which is the first word that is no option's value.
+    const auto databaseUrl = args.option("database");
     const auto verb = args.takeWord();
     if (!verb)
         throw UsageError("a verb is required");
-    const std::unique_ptr<Database> store = openStore(dataDir, args.option("database"), unixSeconds(clock.now()));
+    const std::unique_ptr<Database> store = openStore(dataDir, databaseUrl, unixSeconds(clock.now()));
     Database& db = *store;
     Accounts accounts(db);
     AccountFeeds feeds(db, clock);

@@ -15,6 +15,7 @@
 
 #include "service/accounts/password_hash.h"
 #include "service/storage/postgres_database.h"
+#include "process_runner.h"
 #include "scale_deployment.h"
 #include "service_fixture.h"
 
@@ -127,8 +128,12 @@ TEST_F(ScaleTest, FortyPlayersQueueForFivePlacesAndAnInstanceDiesMidway)
             db->run("INSERT INTO accounts (email, display_name, password_hash, email_verified, created_at) "
                     "VALUES (?1, ?2, ?3, 1, 0)",
                     "p" + std::to_string(i) + "@example.com", "Player " + std::to_string(i), hash);
-        db->run("INSERT INTO game_capacity (game_id, places) VALUES (?1, ?2)", kGame, std::int64_t(kPlaces));
     }
+    // The operator's command, on the shared database.
+    const ProcessResult capacity =
+        runProcess(CVN_SERVICE_BINARY, {"admin", "--data", deployment.instance(0).dataDir.string(), "--database",
+                                        deployment.databaseUrl(), "capacity", kGame, std::to_string(kPlaces)});
+    ASSERT_EQ(capacity.exitCode, 0) << capacity.output;
     std::vector<TestSession> players(kPlayers);
     atOnce(kPlayers, [&](int i) { players[std::size_t(i)] = signInAs(api, "p" + std::to_string(i) + "@example.com"); });
 
