@@ -87,6 +87,9 @@ struct LauncherService::Parts {
         server.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
         server.set_payload_max_length(kMaxApiBodyBytes);
         server.set_keep_alive_timeout(2);
+        // An answer goes out in more than one write (head, body): without this, each
+        // later write waits for the peer's delayed acknowledgement of the first.
+        server.set_tcp_nodelay(true);
         if (options.logRequests)
             logRequests();
         installApiRoutes(server, api);
