@@ -37,8 +37,7 @@ IssuedSession SessionTable::issue(std::int64_t accountId, const std::string& dev
     const std::string sealed = encodeBase64(sealAesGcm(m_storageKey, dumpCompact(keys)));
 
     auto guard = m_db.lock();
-    if (++m_issuedSinceSweep >= kSweepEvery) {
-        m_issuedSinceSweep = 0;
+    if (++m_issuedSinceSweep % kSweepEvery == 0) {
         m_db.run("DELETE FROM access_sessions WHERE expires_at_ns <= ?1", nanoseconds(now));
     }
     m_db.run("INSERT INTO access_sessions (token_hash, account_id, sealed_keys, refresh_token_hash, issued_at_ns, "

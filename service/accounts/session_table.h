@@ -6,6 +6,7 @@
 // sealed with a key derived from the service's sealing key (SealingKey::storageKey):
 // the store alone can neither sign as a player nor read their answers.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -53,7 +54,7 @@ private:
     Database& m_db;
     std::string m_storageKey;
     std::chrono::seconds m_lifetime;
-    std::uint64_t m_issuedSinceSweep = 0; // guarded by the store's lock
+    std::atomic<std::uint64_t> m_issuedSinceSweep{0};
 };
 
 } // namespace cvn::service

@@ -65,10 +65,10 @@ std::optional<std::int64_t> SignIn::lockOrCountAttempt(const std::string& email,
 
 void SignIn::sweepOldFailures(std::int64_t now)
 {
-    auto guard = m_db.lock();
-    if (now < m_nextSweep)
+    std::int64_t due = m_nextSweep;
+    if (now < due || !m_nextSweep.compare_exchange_strong(due, now + 60))
         return;
-    m_nextSweep = now + 60;
+    auto guard = m_db.lock();
     const std::int64_t windowStart = now - m_rules.failureWindowSeconds;
     m_db.run("DELETE FROM sign_in_failures WHERE at <= ?1", windowStart);
     m_db.run("DELETE FROM sign_in_locks WHERE last_at <= ?1", windowStart);

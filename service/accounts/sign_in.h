@@ -16,6 +16,7 @@
 // is good until it goes unused for 30 days. Sign-out forgets the refresh token and ends
 // the sessions it made; it answers 200 whether or not the token was known.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -58,7 +59,7 @@ private:
     SessionTable& m_sessions;
     const Clock& m_clock;
     SignInRules m_rules;
-    std::int64_t m_nextSweep = 0; // guarded by the store's lock
+    std::atomic<std::int64_t> m_nextSweep{0};
 };
 
 } // namespace cvn::service

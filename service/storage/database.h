@@ -6,18 +6,19 @@
 // The text keeps to what both databases read alike (ON CONFLICT, RETURNING, COALESCE,
 // CASE; no boolean-valued result columns, no INSERT OR ...).
 //
-// One connection per Database, guarded by a mutex: the service's request threads take
-// turns. Across processes, SQLite meets other writers through WAL mode and a busy
+// A caller holds lock() around every use: SQLite has one connection, which the request
+// threads take in turn; PostgreSQL lends each thread a connection of a small pool for
+// as long as it holds the lock (nested locks of one thread share it). Across processes, SQLite meets other writers through WAL mode and a busy
 // time-out (its write transaction excludes every other writer); PostgreSQL through
 // row locks (queryForUpdate) taken inside a transaction.
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace cvn::service {
@@ -94,9 +95,27 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Held around every use of the connection (statements included) by every caller;
-    // recursive so that one operation may call another.
-    [[nodiscard]] std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(m_mutex); }
+    // A connection held by the calling thread while the lease lives; a thread's nested
+    // leases share one connection, so that one operation may call another.
+    class Lease {
+    public:
+        explicit Lease(Database& db) : m_db(&db) { db.acquire(); }
+        ~Lease()
+        {
+            if (m_db)
+                m_db->release();
+        }
+        Lease(Lease&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Lease& operator=(Lease&&) = delete;
+
+    private:
+        Database* m_db;
+    };
+
+    // Held around every use of the store (statements included) by every caller.
+    [[nodiscard]] Lease lock() { return Lease(*this); }
 
     // A prepared statement with its parameters bound in order (?1, ?2, ...).
     template <typename... Values>
@@ -121,6 +140,7 @@ public:
     template <typename... Values>
     std::int64_t insert(std::string_view sql, const Values&... values)
     {
+        const Lease lease = lock();
         Statement statement = query(std::string(sql) + " RETURNING id", values...);
         if (!statement.step())
             throw DatabaseError("insert: no row was made");
@@ -131,6 +151,7 @@ public:
     template <typename... Values>
     int run(std::string_view sql, const Values&... values)
     {
+        const Lease lease = lock(); // changes() is of this thread's connection
         query(sql, values...).step();
         return changes();
     }
@@ -161,7 +182,7 @@ public:
 
     private:
         Database& m_db;
-        std::unique_lock<std::recursive_mutex> m_lock;
+        Lease m_lease;
         bool m_nested = false;
         bool m_done = false;
     };
@@ -171,11 +192,12 @@ protected:
     virtual std::unique_ptr<StatementEngine> prepare(std::string_view sql) = 0;
     virtual const char* rowLockClause() const = 0;
     virtual const char* beginTransaction() const = 0;
-    bool inTransaction() const { return m_transactionDepth > 0; }
-
-private:
-    std::recursive_mutex m_mutex;
-    int m_transactionDepth = 0; // guarded by m_mutex
+    // Taking and giving back the calling thread's connection (Lease).
+    virtual void acquire() = 0;
+    virtual void release() = 0;
+    // The open transactions (and savepoints) of the calling thread's connection.
+    virtual int& transactionDepth() = 0;
+    bool inTransaction() { return transactionDepth() > 0; }
 };
 
 } // namespace cvn::service

@@ -98,6 +98,7 @@ private:
         std::vector<const char*> values;
         for (const auto& value : m_values)
             values.push_back(value ? value->c_str() : nullptr);
+        const Database::Lease lease = m_db.lock(); // the caller's, when it holds one
         pg_conn* connection = m_db.connection();
         m_result = Result(PQexecParams(connection, m_sql.c_str(), int(values.size()), m_types.data(), values.data(),
                                        nullptr, nullptr, 0),
@@ -161,7 +162,7 @@ std::string postgresTypes(std::string_view ddl)
     return replaceWord(std::move(text), "REAL", "DOUBLE PRECISION");
 }
 
-PostgresDatabase::PostgresDatabase(const std::string& connectionString)
+PostgresDatabase::PostgresDatabase(const std::string& connectionString) : m_connectionString(connectionString)
 {
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(connectionString.c_str(), &parseError);
@@ -171,58 +172,119 @@ PostgresDatabase::PostgresDatabase(const std::string& connectionString)
         throw DatabaseError("--database is not a PostgreSQL connection string "
                             "(postgresql://USER@HOST:PORT/DATABASE)");
     PQconninfoFree(parsed);
+    // The first connection now, so that a store that cannot be had stops the start.
+    m_pool.push_back(connect());
+    m_free.push_back(m_pool.back().get());
+}
+
+PostgresDatabase::~PostgresDatabase()
+{
+    for (const auto& connection : m_pool)
+        PQfinish(connection->handle);
+}
+
+std::unique_ptr<PostgresDatabase::Connection> PostgresDatabase::connect()
+{
     // Earlier keywords are defaults that the connection string may override.
     const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"5", "cvn-service", connectionString.c_str(), nullptr};
-    m_connection = PQconnectdbParams(keywords, values, 1);
-    if (!m_connection)
+    const char* values[] = {"5", "cvn-service", m_connectionString.c_str(), nullptr};
+    pg_conn* handle = PQconnectdbParams(keywords, values, 1);
+    if (!handle)
         throw DatabaseError("cannot connect to PostgreSQL: out of memory");
-    if (PQstatus(m_connection) != CONNECTION_OK) {
-        const std::string message = "cannot connect to PostgreSQL " + where() + ": " + PQerrorMessage(m_connection);
+    if (PQstatus(handle) != CONNECTION_OK) {
+        const std::string message = "cannot connect to PostgreSQL " + where(handle) + ": " + PQerrorMessage(handle);
         // A server that answered and refused (a wrong password, an unknown database or
         // user) is a setting to mend; one that did not answer may come back.
-        const bool refused = PQconnectionNeedsPassword(m_connection) || PQconnectionUsedPassword(m_connection)
+        const bool refused = PQconnectionNeedsPassword(handle) || PQconnectionUsedPassword(handle)
             || message.find("FATAL") != std::string::npos;
-        PQfinish(m_connection);
-        m_connection = nullptr;
+        PQfinish(handle);
         if (refused)
             throw DatabaseError(message);
         throw DatabaseUnavailable(message);
     }
-    runScript("SET client_min_messages = warning");
+    PQclear(PQexec(handle, "SET client_min_messages = warning"));
+    auto connection = std::make_unique<Connection>();
+    connection->handle = handle;
+    return connection;
 }
 
-PostgresDatabase::~PostgresDatabase() { PQfinish(m_connection); }
-
-std::string PostgresDatabase::where() const
+void PostgresDatabase::acquire()
 {
-    const char* host = PQhost(m_connection);
-    const char* port = PQport(m_connection);
-    const char* name = PQdb(m_connection);
-    const char* user = PQuser(m_connection);
+    std::unique_lock guard(m_poolMutex);
+    const auto thread = std::this_thread::get_id();
+    if (const auto held = m_held.find(thread); held != m_held.end()) {
+        ++held->second.leases;
+        return;
+    }
+    if (m_free.empty() && m_pool.size() < kPoolSize) {
+        m_pool.push_back(connect());
+        m_free.push_back(m_pool.back().get());
+    }
+    m_freed.wait(guard, [this] { return !m_free.empty(); });
+    m_held[thread] = Held{m_free.back(), 1};
+    m_free.pop_back();
+}
+
+void PostgresDatabase::release()
+{
+    {
+        std::lock_guard guard(m_poolMutex);
+        const auto held = m_held.find(std::this_thread::get_id());
+        if (held == m_held.end() || --held->second.leases > 0)
+            return;
+        m_free.push_back(held->second.connection);
+        m_held.erase(held);
+    }
+    m_freed.notify_one();
+}
+
+PostgresDatabase::Connection& PostgresDatabase::current() const
+{
+    std::lock_guard guard(m_poolMutex);
+    const auto held = m_held.find(std::this_thread::get_id());
+    if (held == m_held.end())
+        throw DatabaseError("the store was used without its lock");
+    return *held->second.connection;
+}
+
+int& PostgresDatabase::transactionDepth() { return current().transactionDepth; }
+
+int PostgresDatabase::changes() const { return current().changes; }
+
+void PostgresDatabase::noteChanges(int changes) { current().changes = changes; }
+
+std::string PostgresDatabase::where(pg_conn* handle)
+{
+    const char* host = PQhost(handle);
+    const char* port = PQport(handle);
+    const char* name = PQdb(handle);
+    const char* user = PQuser(handle);
     return "database \"" + std::string(name ? name : "") + "\" on " + (host && *host ? host : "the local socket") + ":"
         + (port ? port : "") + " as \"" + (user ? user : "") + "\"";
 }
 
 pg_conn* PostgresDatabase::connection()
 {
-    if (PQstatus(m_connection) != CONNECTION_OK) {
+    Connection& connection = current();
+    if (PQstatus(connection.handle) != CONNECTION_OK) {
         // Inside a transaction the work so far is lost with the connection: the whole
         // request fails rather than going on outside a transaction.
-        if (inTransaction())
+        if (connection.transactionDepth > 0)
             throw DatabaseUnavailable("the connection to PostgreSQL was lost inside a transaction");
-        PQreset(m_connection);
-        if (PQstatus(m_connection) != CONNECTION_OK)
-            throw DatabaseUnavailable("cannot reach PostgreSQL " + where() + ": " + PQerrorMessage(m_connection));
-        runScript("SET client_min_messages = warning");
+        PQreset(connection.handle);
+        if (PQstatus(connection.handle) != CONNECTION_OK)
+            throw DatabaseUnavailable("cannot reach PostgreSQL " + where(connection.handle) + ": "
+                                      + PQerrorMessage(connection.handle));
+        PQclear(PQexec(connection.handle, "SET client_min_messages = warning"));
     }
-    return m_connection;
+    return connection.handle;
 }
 
 void PostgresDatabase::fail(const std::string& what)
 {
-    const std::string message = what + ": " + PQerrorMessage(m_connection);
-    if (PQstatus(m_connection) != CONNECTION_OK)
+    pg_conn* handle = current().handle;
+    const std::string message = what + ": " + PQerrorMessage(handle);
+    if (PQstatus(handle) != CONNECTION_OK)
         throw DatabaseUnavailable(message);
     throw DatabaseError(message);
 }

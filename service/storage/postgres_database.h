@@ -6,12 +6,19 @@
 // name the server, database and user, never the connection string (it may hold the
 // password).
 //
-// A lost connection (the server restarted or went away) is met with
-// DatabaseUnavailable and connected again on the next use outside a transaction, so
-// the service recovers without a restart. SQL text is the common dialect of
+// A pool of at most kPoolSize connections, opened as the load needs them; each
+// request thread holds one while it holds the store's lock. A lost connection (the
+// server restarted or went away) is met with DatabaseUnavailable and connected again
+// on its next use outside a transaction, so the service recovers without a restart. SQL text is the common dialect of
 // database.h: "?N" parameters become "$N", values are sent as text with their types.
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "service/storage/database.h"
 
@@ -21,6 +28,8 @@ namespace cvn::service {
 
 class PostgresDatabase final : public Database {
 public:
+    static constexpr std::size_t kPoolSize = 8;
+
     // Connects; throws DatabaseUnavailable when the server cannot be reached and
     // DatabaseError for a refused sign-in (a wrong password) or a malformed string.
     explicit PostgresDatabase(const std::string& connectionString);
@@ -30,14 +39,15 @@ public:
     void runSchemaScript(std::string_view ddl) override;
     bool hasTable(std::string_view name) override;
     void lockSchema() override;
-    int changes() const override { return m_changes; }
+    int changes() const override;
 
-    // Used by the statements: the connection, connected again when it was lost and no
-    // transaction is open. Throws DatabaseUnavailable when it cannot be had.
+    // Used by the statements: the calling thread's connection, connected again when it
+    // was lost and no transaction is open. Throws DatabaseUnavailable when it cannot be
+    // had.
     pg_conn* connection();
     // Notes the outcome of a statement: rows changed, or a failure (a lost connection
     // becomes DatabaseUnavailable).
-    void noteChanges(int changes) { m_changes = changes; }
+    void noteChanges(int changes);
     [[noreturn]] void fail(const std::string& what);
 
 protected:
@@ -46,12 +56,33 @@ protected:
     // checks (a row that refers to the locked one), which need not wait.
     const char* rowLockClause() const override { return " FOR NO KEY UPDATE"; }
     const char* beginTransaction() const override { return "BEGIN"; }
+    void acquire() override;
+    void release() override;
+    int& transactionDepth() override;
 
 private:
-    std::string where() const;
+    struct Connection {
+        pg_conn* handle = nullptr;
+        int transactionDepth = 0;
+        int changes = 0;
+    };
+    struct Held {
+        Connection* connection = nullptr;
+        int leases = 0;
+    };
 
-    pg_conn* m_connection = nullptr;
-    int m_changes = 0;
+    // Opens one more connection; throws as the constructor says.
+    std::unique_ptr<Connection> connect();
+    // The calling thread's connection (it holds a lease).
+    Connection& current() const;
+    static std::string where(pg_conn* handle);
+
+    std::string m_connectionString;
+    mutable std::mutex m_poolMutex;
+    std::condition_variable m_freed;
+    std::vector<std::unique_ptr<Connection>> m_pool; // guarded by m_poolMutex
+    std::vector<Connection*> m_free;                 // guarded by m_poolMutex
+    std::unordered_map<std::thread::id, Held> m_held; // guarded by m_poolMutex
 };
 
 // "?N" parameters as PostgreSQL's "$N"; question marks inside quoted text stay.

@@ -3,6 +3,7 @@
 // foreign keys on), for one service instance and the admin command beside it.
 
 #include <filesystem>
+#include <mutex>
 
 #include "service/storage/database.h"
 
@@ -26,9 +27,14 @@ protected:
     std::unique_ptr<StatementEngine> prepare(std::string_view sql) override;
     const char* rowLockClause() const override { return ""; }
     const char* beginTransaction() const override { return "BEGIN IMMEDIATE"; }
+    void acquire() override { m_mutex.lock(); }
+    void release() override { m_mutex.unlock(); }
+    int& transactionDepth() override { return m_transactionDepth; }
 
 private:
     sqlite3* m_db = nullptr;
+    std::recursive_mutex m_mutex;
+    int m_transactionDepth = 0; // guarded by m_mutex
 };
 
 } // namespace cvn::service

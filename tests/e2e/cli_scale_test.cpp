@@ -66,7 +66,7 @@ TEST(CliThroughNginx, SignsInBrowsesInstallsAndPlays)
     test::pumpUntil([&] {
         if (!started)
             started = platform::findProcess(game.string());
-        return (started && redeemed() == 1) || play.state() == QProcess::NotRunning;
+        return (started && redeemed() > 0) || play.state() == QProcess::NotRunning;
     }, 120s);
     ASSERT_TRUE(started) << play.readAllStandardOutput().toStdString() << play.readAllStandardError().toStdString();
     EXPECT_EQ(redeemed(), 1) << "the game's server took the session in";
