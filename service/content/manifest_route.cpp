@@ -1,7 +1,7 @@
 #include "service/content/manifest_route.h"
 
+#include "service/accounts/game_access.h"
 #include "service/common/base64.h"
-#include "service/play/game_access.h"
 
 namespace cvn::service {
 

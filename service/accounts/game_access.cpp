@@ -1,4 +1,4 @@
-#include "service/play/game_access.h"
+#include "service/accounts/game_access.h"
 
 namespace cvn::service {
 
