@@ -9,8 +9,9 @@
 // A pool of at most kPoolSize connections, opened as the load needs them; each
 // request thread holds one while it holds the store's lock. A lost connection (the
 // server restarted or went away) is met with DatabaseUnavailable and connected again
-// on its next use outside a transaction, so the service recovers without a restart. SQL text is the common dialect of
-// database.h: "?N" parameters become "$N", values are sent as text with their types.
+// on its next use outside a transaction, so the service recovers without a restart.
+// SQL text is the common dialect of database.h: "?N" parameters become "$N", values
+// are sent as text with their types.
 
 #include <condition_variable>
 #include <memory>
