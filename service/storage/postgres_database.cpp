@@ -100,8 +100,8 @@ private:
             values.push_back(value ? value->c_str() : nullptr);
         const Database::Lease lease = m_db.lock(); // the caller's, when it holds one
         pg_conn* connection = m_db.connection();
-        m_result = Result(PQexecParams(connection, m_sql.c_str(), int(values.size()), m_types.data(), values.data(),
-                                       nullptr, nullptr, 0),
+        const std::string& name = m_db.prepared(m_sql, m_types);
+        m_result = Result(PQexecPrepared(connection, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0),
                           &PQclear);
         if (!m_result || !succeeded(m_result.get()))
             m_db.fail("statement");
@@ -276,8 +276,23 @@ pg_conn* PostgresDatabase::connection()
             throw DatabaseUnavailable("cannot reach PostgreSQL " + where(connection.handle) + ": "
                                       + PQerrorMessage(connection.handle));
         PQclear(PQexec(connection.handle, "SET client_min_messages = warning"));
+        connection.prepared.clear(); // they went with the old session
     }
     return connection.handle;
+}
+
+const std::string& PostgresDatabase::prepared(const std::string& sql, const std::vector<Oid>& types)
+{
+    Connection& connection = current();
+    if (const auto known = connection.prepared.find(sql); known != connection.prepared.end())
+        return known->second;
+    // The types of the first use; a later NULL or text value is read as that type.
+    const std::string name = "s" + std::to_string(connection.prepared.size());
+    const Result result(PQprepare(connection.handle, name.c_str(), sql.c_str(), int(types.size()), types.data()),
+                        &PQclear);
+    if (!result || !succeeded(result.get()))
+        fail("prepare");
+    return connection.prepared.emplace(sql, name).first->second;
 }
 
 void PostgresDatabase::fail(const std::string& what)

@@ -49,6 +49,9 @@ public:
     // Notes the outcome of a statement: rows changed, or a failure (a lost connection
     // becomes DatabaseUnavailable).
     void noteChanges(int changes);
+    // The name of sql prepared on the calling thread's connection (prepared now on its
+    // first use there): the server parses and plans each statement once per connection.
+    const std::string& prepared(const std::string& sql, const std::vector<unsigned int>& types);
     [[noreturn]] void fail(const std::string& what);
 
 protected:
@@ -66,6 +69,7 @@ private:
         pg_conn* handle = nullptr;
         int transactionDepth = 0;
         int changes = 0;
+        std::unordered_map<std::string, std::string> prepared; // SQL text -> statement name
     };
     struct Held {
         Connection* connection = nullptr;
