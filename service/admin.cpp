@@ -9,19 +9,19 @@
 #include <unistd.h>
 
 #include "core/utf8.h"
-#include "service/account_feeds.h"
-#include "service/accounts.h"
+#include "service/accounts/account_feeds.h"
+#include "service/accounts/accounts.h"
+#include "service/accounts/catalogue.h"
+#include "service/accounts/launcher_offer.h"
+#include "service/accounts/password_hash.h"
 #include "service/admin_builds.h"
-#include "service/catalogue.h"
 #include "service/command_line.h"
-#include "service/database.h"
-#include "service/game_capacity.h"
-#include "service/key_files.h"
-#include "service/launcher_offer.h"
-#include "service/password_hash.h"
-#include "service/schema.h"
-#include "service/server_secrets.h"
-#include "service/utc_time.h"
+#include "service/common/key_files.h"
+#include "service/common/utc_time.h"
+#include "service/play/game_capacity.h"
+#include "service/play/server_secrets.h"
+#include "service/storage/database.h"
+#include "service/storage/open_store.h"
 
 namespace cvn::service {
 namespace fs = std::filesystem;
@@ -99,11 +99,13 @@ std::optional<std::int64_t> accountIdOption(CommandLine& args, Accounts& account
 int run(CommandLine& args, std::istream& in, std::ostream& out, std::ostream& err, const Clock& clock)
 {
     const fs::path dataDir = createPrivateFolder(args.requiredOption("data"));
+    // Taken before the verb, which is the first word that is no option's value.
+    const auto databaseUrl = args.option("database");
     const auto verb = args.takeWord();
     if (!verb)
         throw UsageError("a verb is required");
-    Database db(dataDir / "service.db");
-    createSchema(db);
+    const std::unique_ptr<Database> store = openStore(dataDir, databaseUrl, unixSeconds(clock.now()));
+    Database& db = *store;
     Accounts accounts(db);
     AccountFeeds feeds(db, clock);
     const std::int64_t now = unixSeconds(clock.now());

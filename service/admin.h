@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "service/clock.h"
+#include "service/common/clock.h"
 
 namespace cvn::service {
 

@@ -3,11 +3,11 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "service/build_check.h"
-#include "service/builds.h"
-#include "service/demo_builds.h"
-#include "service/manifest_key.h"
-#include "service/publisher_keys.h"
+#include "service/content/build_check.h"
+#include "service/content/builds.h"
+#include "service/content/manifest_key.h"
+#include "service/content/publisher_keys.h"
+#include "service/demo/demo_builds.h"
 
 namespace cvn::service {
 namespace {

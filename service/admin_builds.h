@@ -11,7 +11,7 @@
 #include <string>
 
 #include "service/command_line.h"
-#include "service/database.h"
+#include "service/storage/database.h"
 
 namespace cvn::service {
 

@@ -12,32 +12,32 @@
 
 #include "core/files.h"
 #include "core/json.h"
-#include "service/account_feeds.h"
-#include "service/accounts.h"
-#include "service/api_routes.h"
-#include "service/base64.h"
-#include "service/builds.h"
-#include "service/catalogue.h"
-#include "service/content_server.h"
-#include "service/database.h"
-#include "service/demo_builds.h"
-#include "service/demo_game_servers.h"
-#include "service/demo_seed.h"
-#include "service/diagnostics_sink.h"
-#include "service/key_files.h"
-#include "service/launcher_offer.h"
-#include "service/manifest_key.h"
-#include "service/manifest_route.h"
-#include "service/play_routes.h"
-#include "service/play_sessions.h"
-#include "service/publisher_keys.h"
-#include "service/schema.h"
-#include "service/send_throttle.h"
-#include "service/sealed_envelope.h"
-#include "service/session_table.h"
-#include "service/sign_in.h"
-#include "service/signed_request.h"
-#include "service/tls_material.h"
+#include "service/accounts/account_feeds.h"
+#include "service/accounts/accounts.h"
+#include "service/accounts/api_routes.h"
+#include "service/accounts/catalogue.h"
+#include "service/accounts/diagnostics_sink.h"
+#include "service/accounts/launcher_offer.h"
+#include "service/accounts/sealed_envelope.h"
+#include "service/accounts/session_table.h"
+#include "service/accounts/sign_in.h"
+#include "service/accounts/signed_request.h"
+#include "service/common/base64.h"
+#include "service/common/key_files.h"
+#include "service/common/tls_material.h"
+#include "service/content/builds.h"
+#include "service/content/content_server.h"
+#include "service/content/manifest_key.h"
+#include "service/content/manifest_route.h"
+#include "service/content/publisher_keys.h"
+#include "service/content/send_throttle.h"
+#include "service/demo/demo_builds.h"
+#include "service/demo/demo_game_servers.h"
+#include "service/demo/demo_seed.h"
+#include "service/play/play_routes.h"
+#include "service/play/play_sessions.h"
+#include "service/storage/database.h"
+#include "service/storage/open_store.h"
 
 namespace cvn::service {
 namespace fs = std::filesystem;
@@ -50,6 +50,9 @@ std::string loopbackHost(const std::string& host)
     throw std::runtime_error("cvn-service listens on loopback only (127.0.0.1 or localhost), not " + host);
 }
 
+// Every instance sharing a store derives the same key from the same sealing.key.
+constexpr std::string_view kSessionStorageKeyPurpose = "cvn-session-store-v1";
+
 } // namespace
 
 struct LauncherService::Parts {
@@ -61,10 +64,12 @@ struct LauncherService::Parts {
           sealingKey(loadOrCreatePrivateKey(dataDir / "sealing.key", EVP_PKEY_X25519)),
           signingKey(loadOrCreatePrivateKey(dataDir / "signing.key", EVP_PKEY_ED25519)),
           tls(loadOrCreateTls(dataDir, clock.now())),
-          db(dataDir / "service.db"),
+          store(openStore(dataDir, options.databaseUrl, unixSeconds(clock.now()))),
+          db(*store),
           accounts(db),
+          sessions(db, sealingKey.storageKey(kSessionStorageKeyPurpose)),
           signIn(db, accounts, sessions, clock),
-          verifier(sessions, clock),
+          verifier(db, sessions, clock),
           catalogue(db, clock),
           feeds(db, clock),
           offers(db),
@@ -74,7 +79,6 @@ struct LauncherService::Parts {
           play(db, clock, offers),
           server([this](SSL_CTX& context) { return setUpTls(context); })
     {
-        createSchema(db);
         if (options.demo)
             seedDemo(db, clock);
         prepareBuilds();
@@ -83,6 +87,9 @@ struct LauncherService::Parts {
         server.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
         server.set_payload_max_length(kMaxApiBodyBytes);
         server.set_keep_alive_timeout(2);
+        // An answer goes out in more than one write (head, body): without this, each
+        // later write waits for the peer's delayed acknowledgement of the first.
+        server.set_tcp_nodelay(true);
         if (options.logRequests)
             logRequests();
         installApiRoutes(server, api);
@@ -141,7 +148,8 @@ struct LauncherService::Parts {
     SealingKey sealingKey;
     PKey signingKey;
     TlsMaterial tls;
-    Database db;
+    std::unique_ptr<Database> store;
+    Database& db;
     Accounts accounts;
     SessionTable sessions;
     SignIn signIn;

@@ -5,7 +5,7 @@
 // background threads until stop().
 //
 // Data folder (created with mode 0700):
-//   service.db             SQLite store (WAL)
+//   service.db             SQLite store (WAL), unless a PostgreSQL database is given
 //   sealing.key            X25519 key that opens sealed sign-in bodies (0600)
 //   signing.key            Ed25519 key that signs launcher offers and manifests (0600)
 //   ca.pem, ca.key         the local certificate authority (key 0600)
@@ -22,12 +22,15 @@
 #include <optional>
 #include <string>
 
-#include "service/clock.h"
+#include "service/common/clock.h"
 
 namespace cvn::service {
 
 struct ServiceOptions {
     std::filesystem::path dataDir;
+    // The PostgreSQL database shared by several instances (a libpq connection string);
+    // none: the SQLite file service.db of the data folder.
+    std::optional<std::string> databaseUrl;
     std::string host = "127.0.0.1"; // loopback only: "127.0.0.1" or "localhost"
     int port = 0;                   // 0: any free port
     bool demo = false;

@@ -1,8 +1,8 @@
 // cvn-service: the reference launcher service on loopback HTTPS.
-//   cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--demo-size small|large] [--quiet | --request-log FILE]
+//   cvn-service --data DIR [--database URL] [--listen 127.0.0.1:PORT] [--demo] [--demo-size small|large] [--quiet | --request-log FILE]
 //               [--publisher-key FILE] [--content ROOT] [--download-base URL]
 //               [--throttle BYTES_PER_SECOND]
-//   cvn-service admin --data DIR <verb> ...   (see service/admin.h)
+//   cvn-service admin --data DIR [--database URL] <verb> ...   (see service/admin.h)
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -15,15 +15,16 @@
 
 #include "service/admin.h"
 #include "service/command_line.h"
-#include "service/demo_builds.h"
+#include "service/demo/demo_builds.h"
 #include "service/launcher_service.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: cvn-service --data DIR [--listen 127.0.0.1:PORT] [--demo] [--demo-size small|large]\n"
+constexpr const char* kUsage = "usage: cvn-service --data DIR [--database postgresql://USER@HOST:PORT/DB]\n"
+                               "                   [--listen 127.0.0.1:PORT] [--demo] [--demo-size small|large]\n"
                                "                   [--quiet | --request-log FILE] [--publisher-key FILE] [--content ROOT]\n"
                                "                   [--download-base URL] [--throttle BYTES_PER_SECOND]\n"
-                               "       cvn-service admin --data DIR <verb> [options]\n";
+                               "       cvn-service admin --data DIR [--database URL] <verb> [options]\n";
 
 void parseListen(const std::string& text, cvn::service::ServiceOptions& options)
 {
@@ -55,6 +56,7 @@ int serve(std::vector<std::string> arguments)
     cvn::service::CommandLine args(std::move(arguments));
     cvn::service::ServiceOptions options;
     options.dataDir = args.requiredOption("data");
+    options.databaseUrl = args.option("database");
     if (const auto listen = args.option("listen"))
         parseListen(*listen, options);
     options.demo = args.flag("demo");

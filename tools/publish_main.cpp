@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "service/build_check.h"
-#include "service/build_writer.h"
+#include "service/content/build_check.h"
+#include "service/content/build_writer.h"
 #include "service/command_line.h"
-#include "service/publisher_keys.h"
+#include "service/content/publisher_keys.h"
 
 namespace {
 

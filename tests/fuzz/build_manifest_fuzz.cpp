@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "service/build_manifest.h"
-#include "service/build_paths.h"
+#include "service/content/build_manifest.h"
+#include "service/content/build_paths.h"
 
 using namespace cvn::service;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "service/byte_range.h"
+#include "service/content/byte_range.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

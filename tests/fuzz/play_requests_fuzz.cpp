@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "service/play_requests.h"
+#include "service/play/play_requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

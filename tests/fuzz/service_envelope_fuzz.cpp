@@ -6,15 +6,21 @@
 //   2: the bytes are the header values of a signed call, one per line (authorization,
 //      timestamp, nonce, signature, device), checked against a live session.
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "service/base64.h"
-#include "service/crypto.h"
-#include "service/sealed_envelope.h"
-#include "service/session_table.h"
-#include "service/signed_request.h"
+#include <stdlib.h>
+
+#include "service/accounts/sealed_envelope.h"
+#include "service/accounts/session_table.h"
+#include "service/accounts/signed_request.h"
+#include "service/common/base64.h"
+#include "service/common/crypto.h"
+#include "service/storage/migrations.h"
+#include "service/storage/sqlite_database.h"
 
 namespace {
 
@@ -26,11 +32,40 @@ struct FixedClock final : Clock {
     TimePoint now() const override { return TimePoint(std::chrono::seconds(1'800'000'000)); }
 };
 
+// The store the sessions and the replay cache live in: a fresh SQLite file in a folder
+// of its own, removed at exit.
+struct StoreFolder {
+    std::filesystem::path path;
+    StoreFolder()
+    {
+        char folder[] = "/tmp/cvn-fuzz-store-XXXXXX";
+        if (!::mkdtemp(folder))
+            __builtin_trap();
+        path = folder;
+    }
+    ~StoreFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
+std::unique_ptr<Database> storeWithAccount(const std::filesystem::path& folder)
+{
+    auto db = std::make_unique<SqliteDatabase>(folder / "service.db");
+    migrateSchema(*db, 1'800'000'000);
+    db->runScript("INSERT INTO accounts (id, email, display_name, password_hash, created_at) "
+                  "VALUES (1, 'a@example.com', 'A', 'x', 0)");
+    return db;
+}
+
 struct World {
     SealingKey key{generateKey(EVP_PKEY_X25519)};
     FixedClock clock;
-    SessionTable sessions;
-    SignedRequestVerifier verifier{sessions, clock};
+    StoreFolder folder;
+    std::unique_ptr<Database> db = storeWithAccount(folder.path);
+    SessionTable sessions{*db, key.storageKey("fuzz")};
+    SignedRequestVerifier verifier{*db, sessions, clock};
     IssuedSession session = sessions.issue(1, "device", "refresh", clock.now());
 };
 

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "service/admin.h"
-#include "service/database.h"
-#include "service/utc_time.h"
+#include "service/common/utc_time.h"
+#include "service/storage/sqlite_database.h"
 #include "service_fixture.h"
 
 namespace cvn::test {
@@ -153,7 +153,7 @@ TEST_F(AccountFeedsTest, DiagnosticsAreStoredWithTheAccount)
     EXPECT_EQ(call(player, "POST", "/v1/me/diagnostics", record).status, 200);
     EXPECT_EQ(client().post("/v1/diagnostics", R"({"kind":"selfupdate","outcome":"completed"})").status, 200);
 
-    service::Database db(dataDir() / "service.db");
+    service::SqliteDatabase db(dataDir() / "service.db");
     auto guard = db.lock();
     auto rows = db.query("SELECT account_id IS NULL, body FROM diagnostics ORDER BY id");
     ASSERT_TRUE(rows.step());

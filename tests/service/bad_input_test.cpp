@@ -1,7 +1,7 @@
 // Malformed requests get a clean 4xx, change nothing, and the service keeps serving.
 #include <httplib.h>
 
-#include "service/database.h"
+#include "service/storage/sqlite_database.h"
 #include "service_fixture.h"
 
 namespace cvn::test {
@@ -11,7 +11,7 @@ class BadInputTest : public ServiceTest {
 protected:
     std::int64_t rowsIn(const char* table)
     {
-        service::Database db(dataDir() / "service.db");
+        service::SqliteDatabase db(dataDir() / "service.db");
         auto guard = db.lock();
         auto row = db.query(std::string("SELECT COUNT(*) FROM ") + table);
         row.step();

@@ -6,11 +6,11 @@
 #include <openssl/sha.h>
 
 #include "process_runner.h"
-#include "service/build_check.h"
-#include "service/build_manifest.h"
-#include "service/build_paths.h"
-#include "service/build_writer.h"
-#include "service/publisher_keys.h"
+#include "service/content/build_check.h"
+#include "service/content/build_manifest.h"
+#include "service/content/build_paths.h"
+#include "service/content/build_writer.h"
+#include "service/content/publisher_keys.h"
 #include "support/temp_dir.h"
 #include "test_client.h"
 

@@ -10,9 +10,9 @@
 #include "manifest_download.h"
 #include "process_runner.h"
 #include "service/admin.h"
-#include "service/byte_range.h"
-#include "service/publisher_keys.h"
-#include "service/send_throttle.h"
+#include "service/content/byte_range.h"
+#include "service/content/publisher_keys.h"
+#include "service/content/send_throttle.h"
 #include "service_fixture.h"
 
 namespace cvn::test {

@@ -4,7 +4,7 @@
 #include "core/files.h"
 #include "demo_game/demo_game_settings.h"
 #include "process_runner.h"
-#include "service/demo_game_servers.h"
+#include "service/demo/demo_game_servers.h"
 #include "service_fixture.h"
 
 namespace cvn::test {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "service/base64.h"
-#include "service/crypto.h"
+#include "service/common/base64.h"
+#include "service/common/crypto.h"
 
 namespace cvn::test {
 namespace fs = std::filesystem;

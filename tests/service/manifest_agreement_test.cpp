@@ -17,8 +17,8 @@
 #include "hand_made_build.h"
 #include "install/block_hashes.h"
 #include "install/manifest_parser.h"
-#include "service/build_check.h"
-#include "service/crypto.h"
+#include "service/common/crypto.h"
+#include "service/content/build_check.h"
 #include "support/temp_dir.h"
 
 namespace cvn::test {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "service/clock.h"
+#include "service/common/clock.h"
 
 namespace cvn::test {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/files.h"
-#include "service/database.h"
-#include "service/demo_game_servers.h"
-#include "service/utc_time.h"
+#include "service/common/utc_time.h"
+#include "service/demo/demo_game_servers.h"
+#include "service/storage/sqlite_database.h"
 #include "service_fixture.h"
 
 namespace cvn::test {
@@ -37,14 +37,14 @@ protected:
     template <typename... Values>
     void sql(const char* statement, const Values&... values)
     {
-        service::Database db(dataDir() / "service.db");
+        service::SqliteDatabase db(dataDir() / "service.db");
         auto guard = db.lock();
         db.run(statement, values...);
     }
 
     std::int64_t count(const char* query)
     {
-        service::Database db(dataDir() / "service.db");
+        service::SqliteDatabase db(dataDir() / "service.db");
         auto guard = db.lock();
         auto row = db.query(query);
         row.step();

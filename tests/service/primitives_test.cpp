@@ -1,14 +1,13 @@
 // The service's own pure pieces where a slip would not show in a round trip with its
-// own client: strict base64, date texts, password hashes, the replay cache.
+// own client: strict base64, date texts, password hashes.
 #include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "service/base64.h"
-#include "service/nonce_cache.h"
-#include "service/password_hash.h"
-#include "service/utc_time.h"
+#include "service/accounts/password_hash.h"
+#include "service/common/base64.h"
+#include "service/common/utc_time.h"
 
 namespace cvn::service {
 namespace {
@@ -81,17 +80,6 @@ TEST(PasswordHashTest, VerifiesOnlyTheRightPasswordAndSaneEncodings)
     EXPECT_FALSE(verifyPassword("correct horse", swap(4, "%%%")));    // salt not base64
     EXPECT_FALSE(verifyPassword("correct horse", swap(5, "AAAA")));   // short hash
     EXPECT_FALSE(verifyPassword("correct horse", ""));
-}
-
-TEST(NonceCacheTest, RemembersANonceUntilItsRequestLeavesTheWindow)
-{
-    NonceCache cache(300);
-    EXPECT_TRUE(cache.remember("n1", 1000, 1000));
-    EXPECT_FALSE(cache.remember("n1", 1000, 1300));
-    EXPECT_TRUE(cache.remember("n2", 1290, 1300));
-    // n1's request (sent at 1000) is stale from 1301 on; the cache may forget it.
-    EXPECT_TRUE(cache.remember("n3", 1400, 1400));
-    EXPECT_EQ(cache.size(), 2u);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "service/admin.h"
-#include "service/database.h"
+#include "service/storage/sqlite_database.h"
 
 namespace cvn::test {
 namespace {
@@ -54,7 +54,7 @@ void ServiceTest::start()
 
 std::string ServiceTest::currentBuildOf(const std::string& game)
 {
-    service::Database db(dataDir() / "service.db");
+    service::SqliteDatabase db(dataDir() / "service.db");
     auto guard = db.lock();
     auto row = db.query("SELECT build_id FROM games WHERE id = ?1", game);
     EXPECT_TRUE(row.step()) << game;

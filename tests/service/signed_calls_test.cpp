@@ -94,10 +94,10 @@ TEST_F(SignedCallsTest, AccessTokensLastAnHour)
     EXPECT_EQ(call(session, "GET", "/v1/me/state").json(), Json({{"error", "invalid token"}}));
 }
 
-TEST_F(SignedCallsTest, AfterARestartTheRefreshTokenRenewsTheSession)
+TEST_F(SignedCallsTest, AfterARestartTheSessionHoldsAndTheRefreshTokenRenewsIt)
 {
     restartService();
-    EXPECT_EQ(call(session, "GET", "/v1/me/state").json(), Json({{"error", "invalid token"}}));
+    EXPECT_EQ(call(session, "GET", "/v1/me/state").status, 200);
     const HttpResult renewed = client().auth("/v1/auth/refresh", Json{{"refreshToken", session.refreshToken}}, true);
     ASSERT_EQ(renewed.status, 200);
     TestSession fresh = session;

@@ -23,6 +23,8 @@ constexpr const char* kListen = "127.0.0.1:8443";
 constexpr const char* kCertificate = "/path/server.pem";
 constexpr const char* kKey = "/path/server.key";
 constexpr const char* kRoot = "/srv/ROOT/";
+constexpr const char* kUpstreams[] = {"127.0.0.1:8001", "127.0.0.1:8002"};
+constexpr const char* kUpstreamCa = "/path/ca.pem";
 
 // What a test run needs on top of the documented site: nginx's files in its own folder
 // instead of /var (relative paths resolve against the -p prefix).
@@ -111,13 +113,22 @@ std::string NginxProcess::base() const { return "https://127.0.0.1:" + std::to_s
 
 std::string NginxProcess::configFor(std::string config, const NginxSite& site)
 {
-    const std::vector<std::pair<std::string, std::string>> fills{
+    std::vector<std::pair<std::string, std::string>> fills{
         {kListen, "127.0.0.1:" + std::to_string(m_port)},
         {kCertificate, site.certificateFile.string()},
         {kKey, site.keyFile.string()},
         {kRoot, site.root.string() + "/"},
         {"http {\n", kHttpTestLines},
     };
+    if (!site.upstreamPorts.empty()) {
+        if (site.upstreamPorts.size() != std::size(kUpstreams)) {
+            m_failure = "the documented configuration has " + std::to_string(std::size(kUpstreams)) + " upstreams";
+            return config;
+        }
+        for (std::size_t i = 0; i < site.upstreamPorts.size(); ++i)
+            fills.emplace_back(kUpstreams[i], "127.0.0.1:" + std::to_string(site.upstreamPorts[i]));
+        fills.emplace_back(kUpstreamCa, site.upstreamCaFile.string());
+    }
     for (const auto& [from, to] : fills)
         if (!replaceOnce(config, from, to))
             m_failure += "the nginx configuration lacks \"" + from + "\"\n";

@@ -1,12 +1,13 @@
 #pragma once
 // Debian's nginx, really started, serving a download tree over TLS on a free loopback
-// port: the configuration is the one the builds documentation shows operators, read
-// from that document, so what the tests prove about nginx is what the document says.
+// port (and, in front of service instances, passing the API to them): the
+// configuration is the one the documentation shows operators, read from that document, so what the tests prove about nginx is what the document says.
 // Everything nginx writes (pid file, logs, temporary files) stays in a folder of its
 // own, removed with the object.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -19,6 +20,10 @@ struct NginxSite {
     std::filesystem::path certificateFile; // PEM server certificate for 127.0.0.1
     std::filesystem::path keyFile;         // its PEM private key
     int port = 0;                          // loopback port; 0 picks a free one
+    // Service instances nginx passes the API to (a configuration with an upstream):
+    // their loopback ports, and the CA file their certificates chain to.
+    std::vector<int> upstreamPorts;
+    std::filesystem::path upstreamCaFile;
 };
 
 class NginxProcess {

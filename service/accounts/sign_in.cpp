@@ -1,0 +1,174 @@
+#include "service/accounts/sign_in.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "service/accounts/password_hash.h"
+#include "service/accounts/sealed_envelope.h"
+#include "service/common/base64.h"
+#include "service/common/crypto.h"
+#include "service/common/utc_time.h"
+
+namespace cvn::service {
+namespace {
+
+// Longer inputs are refused before any work: scrypt over a megabyte is still cheap,
+// but nothing legitimate is that long.
+constexpr std::size_t kMaxPasswordBytes = 1024;
+constexpr std::size_t kMaxTokenBytes = 256;
+
+ApiAnswer banAnswer(const Ban& ban)
+{
+    Json body = Json::object();
+    body["reason"] = ban.reason ? Json(*ban.reason) : Json(nullptr);
+    body["until"] = ban.until ? Json(isoUtc(*ban.until)) : Json(nullptr);
+    return ApiAnswer{403, body};
+}
+
+std::string tokenHash(const std::string& token) { return sha256Hex(token); }
+
+} // namespace
+
+SignIn::SignIn(Database& db, Accounts& accounts, SessionTable& sessions, const Clock& clock, SignInRules rules)
+    : m_db(db), m_accounts(accounts), m_sessions(sessions), m_clock(clock), m_rules(rules)
+{
+    // Made now, so that not even the first sign-in of an unknown e-mail takes longer.
+    (void)decoyPasswordHash();
+}
+
+std::optional<std::int64_t> SignIn::lockOrCountAttempt(const std::string& email, std::int64_t now)
+{
+    const std::int64_t windowStart = now - m_rules.failureWindowSeconds;
+    sweepOldFailures(now);
+    Database::Transaction transaction(m_db);
+    // The e-mail's lock row: attempts of one e-mail count one at a time, on every
+    // instance, so that attempts sent together never check more passwords than the limit.
+    m_db.run("INSERT INTO sign_in_locks (email, last_at) VALUES (?1, ?2) "
+             "ON CONFLICT (email) DO UPDATE SET last_at = excluded.last_at",
+             email, now);
+    // Older failures are left to the sweep: deleting them here too could meet the
+    // sweep's deletion of the same rows in the other order on another instance.
+    auto rows = m_db.query("SELECT at FROM sign_in_failures WHERE email = ?1 AND at > ?2 ORDER BY at DESC", email,
+                           windowStart);
+    std::vector<std::int64_t> newestFirst;
+    while (rows.step())
+        newestFirst.push_back(rows.integer(0));
+    if (int(newestFirst.size()) >= m_rules.maxFailures) {
+        // The lock lifts when fewer than maxFailures remain in the window.
+        const std::int64_t lifts = newestFirst[std::size_t(m_rules.maxFailures) - 1] + m_rules.failureWindowSeconds;
+        return std::max<std::int64_t>(1, lifts - now);
+    }
+    m_db.run("INSERT INTO sign_in_failures (email, at) VALUES (?1, ?2)", email, now);
+    transaction.commit();
+    return std::nullopt;
+}
+
+void SignIn::sweepOldFailures(std::int64_t now)
+{
+    std::int64_t due = m_nextSweep;
+    if (now < due || !m_nextSweep.compare_exchange_strong(due, now + 60))
+        return;
+    auto guard = m_db.lock();
+    const std::int64_t windowStart = now - m_rules.failureWindowSeconds;
+    m_db.run("DELETE FROM sign_in_failures WHERE at <= ?1", windowStart);
+    m_db.run("DELETE FROM sign_in_locks WHERE last_at <= ?1", windowStart);
+}
+
+Json SignIn::sessionAnswer(const Account& account, const std::string& deviceFingerprint,
+                           const std::string& refreshTokenHash)
+{
+    const IssuedSession issued = m_sessions.issue(account.id, deviceFingerprint, refreshTokenHash, m_clock.now());
+    Json body = Json::object();
+    body["accessToken"] = issued.accessToken;
+    body["signingKey"] = issued.signingKey;
+    body["encryptionKey"] = issued.encryptionKeyBase64;
+    body["expiresIn"] = issued.expiresInSeconds;
+    body["displayName"] = account.displayName;
+    body["email"] = account.email;
+    return body;
+}
+
+ApiAnswer SignIn::login(const Json& fields, const std::string& deviceFingerprint)
+{
+    const auto emailField = textMember(fields, "email");
+    const auto password = textMember(fields, "password");
+    if (!emailField || !password || password->size() > kMaxPasswordBytes || emailField->size() > 320)
+        return errorAnswer(400, "email and password required");
+    const std::string email = normaliseEmail(*emailField);
+    const std::int64_t now = unixSeconds(m_clock.now());
+
+    if (const auto wait = lockOrCountAttempt(email, now))
+        return ApiAnswer{429, Json{{"retryAfter", *wait}}};
+
+    const auto account = m_accounts.findByEmail(email, now);
+    // An unknown e-mail costs the same hashing as a known one.
+    const bool matches = verifyPassword(*password, account ? account->passwordHash : decoyPasswordHash());
+    if (!account || !matches)
+        return errorAnswer(401, "invalid credentials");
+    {
+        auto guard = m_db.lock();
+        m_db.run("DELETE FROM sign_in_failures WHERE email = ?1", email);
+    }
+    if (!account->emailVerified)
+        return errorAnswer(401, "email unverified");
+    if (account->ban)
+        return banAnswer(*account->ban);
+
+    const std::string refreshToken = encodeBase64Url(randomBytes(32));
+    const std::string refreshHash = tokenHash(refreshToken);
+    {
+        auto guard = m_db.lock();
+        m_db.run("DELETE FROM refresh_tokens WHERE last_used_at <= ?1", now - m_rules.refreshTokenIdleSeconds);
+        m_db.run("INSERT INTO refresh_tokens (token_hash, account_id, created_at, last_used_at) VALUES (?1, ?2, ?3, ?3)",
+                 refreshHash, account->id, now);
+    }
+    Json body = sessionAnswer(*account, deviceFingerprint, refreshHash);
+    body["refreshToken"] = refreshToken;
+    return ApiAnswer{200, body};
+}
+
+ApiAnswer SignIn::refresh(const Json& fields, const std::string& deviceFingerprint)
+{
+    const auto token = textMember(fields, "refreshToken");
+    if (!token || token->empty() || token->size() > kMaxTokenBytes)
+        return errorAnswer(400, "refreshToken required");
+    const std::string hash = tokenHash(*token);
+    const std::int64_t now = unixSeconds(m_clock.now());
+
+    std::optional<std::int64_t> accountId;
+    {
+        auto guard = m_db.lock();
+        auto row = m_db.query("SELECT account_id FROM refresh_tokens WHERE token_hash = ?1 AND last_used_at > ?2", hash,
+                              now - m_rules.refreshTokenIdleSeconds);
+        if (row.step())
+            accountId = row.integer(0);
+    }
+    const auto account = accountId ? m_accounts.findById(*accountId, now) : std::nullopt;
+    if (!account)
+        return errorAnswer(401, "invalid refresh token");
+    if (!account->emailVerified)
+        return errorAnswer(401, "email unverified");
+    if (account->ban)
+        return banAnswer(*account->ban);
+    {
+        auto guard = m_db.lock();
+        m_db.run("UPDATE refresh_tokens SET last_used_at = ?2 WHERE token_hash = ?1", hash, now);
+    }
+    return ApiAnswer{200, sessionAnswer(*account, deviceFingerprint, hash)};
+}
+
+ApiAnswer SignIn::logout(const Json& fields)
+{
+    const auto token = textMember(fields, "refreshToken");
+    if (!token || token->size() > kMaxTokenBytes)
+        return errorAnswer(400, "refreshToken required");
+    const std::string hash = tokenHash(*token);
+    {
+        auto guard = m_db.lock();
+        m_db.run("DELETE FROM refresh_tokens WHERE token_hash = ?1", hash);
+    }
+    m_sessions.endFromRefreshToken(hash);
+    return okAnswer();
+}
+
+} // namespace cvn::service

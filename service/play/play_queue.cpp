@@ -1,0 +1,80 @@
+#include "service/play/play_queue.h"
+
+#include <algorithm>
+
+#include "service/storage/database.h"
+
+namespace cvn::service {
+
+void PlayQueue::update(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t now)
+{
+    // An admitted launcher stops polling and asks for its session instead.
+    m_db.run("DELETE FROM play_queue WHERE game_id = ?1 AND ((admitted_at IS NOT NULL AND admitted_at + ?2 <= ?3) "
+             "OR (admitted_at IS NULL AND last_poll + ?4 <= ?3))",
+             gameId, m_rules.claimSeconds, now, m_rules.missedPollSeconds);
+    if (!freePlaces) {
+        m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE game_id = ?1 AND admitted_at IS NULL", gameId, now);
+        return;
+    }
+    const std::int64_t admitting = *freePlaces - admittedCount(gameId);
+    if (admitting > 0)
+        m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE id IN (SELECT id FROM play_queue WHERE game_id = ?1 "
+                 "AND admitted_at IS NULL ORDER BY id LIMIT ?3)",
+                 gameId, now, admitting);
+}
+
+std::int64_t PlayQueue::admittedCount(const std::string& gameId)
+{
+    auto row = m_db.query("SELECT COUNT(*) FROM play_queue WHERE game_id = ?1 AND admitted_at IS NOT NULL", gameId);
+    row.step();
+    return row.integer(0);
+}
+
+bool PlayQueue::hasWaiting(const std::string& gameId)
+{
+    return m_db.query("SELECT 1 FROM play_queue WHERE game_id = ?1 AND admitted_at IS NULL LIMIT 1", gameId).step();
+}
+
+std::optional<QueueView> PlayQueue::view(const std::string& gameId, std::int64_t accountId,
+                                         std::optional<std::int64_t> capacity)
+{
+    auto entry = m_db.query("SELECT CASE WHEN admitted_at IS NULL THEN 0 ELSE 1 END, "
+                            "(SELECT COUNT(*) FROM play_queue w WHERE w.game_id = e.game_id AND w.admitted_at IS NULL "
+                            "AND w.id < e.id), "
+                            "(SELECT COUNT(*) FROM play_queue t WHERE t.game_id = e.game_id) "
+                            "FROM play_queue e WHERE e.game_id = ?1 AND e.account_id = ?2",
+                            gameId, accountId);
+    if (!entry.step())
+        return std::nullopt;
+    QueueView view;
+    view.admitted = entry.integer(0) != 0;
+    view.total = entry.integer(2);
+    if (!view.admitted) {
+        view.position = entry.integer(1) + 1;
+        // Each place that frees lets one more in; with none at all, nobody moves.
+        const std::int64_t places = std::max<std::int64_t>(1, capacity.value_or(1));
+        view.waitMinutes = (view.position * m_rules.minutesPerPlace + places - 1) / places;
+    }
+    return view;
+}
+
+void PlayQueue::join(const std::string& gameId, std::int64_t accountId, std::int64_t now)
+{
+    m_db.run("INSERT INTO play_queue (game_id, account_id, last_poll) VALUES (?1, ?2, ?3) "
+             "ON CONFLICT (game_id, account_id) DO UPDATE SET last_poll = excluded.last_poll",
+             gameId, accountId, now);
+}
+
+bool PlayQueue::notePoll(const std::string& gameId, std::int64_t accountId, std::int64_t now)
+{
+    return m_db.run("UPDATE play_queue SET last_poll = ?3 WHERE game_id = ?1 AND account_id = ?2", gameId, accountId,
+                    now)
+        > 0;
+}
+
+void PlayQueue::remove(const std::string& gameId, std::int64_t accountId)
+{
+    m_db.run("DELETE FROM play_queue WHERE game_id = ?1 AND account_id = ?2", gameId, accountId);
+}
+
+} // namespace cvn::service

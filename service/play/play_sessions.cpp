@@ -1,0 +1,267 @@
+#include "service/play/play_sessions.h"
+
+#include "core/json.h"
+#include "service/accounts/account_feeds.h"
+#include "service/accounts/signed_request.h"
+#include "service/common/base64.h"
+#include "service/common/crypto.h"
+#include "service/play/play_requests.h"
+
+namespace cvn::service {
+namespace {
+
+constexpr std::int64_t kNoAccount = -1;
+// Tokens that were never redeemed and sessions that ended are kept a while for
+// inspection, then dropped when the next token of their game is issued.
+constexpr std::int64_t kKeepUnusedSeconds = 86400;
+constexpr std::int64_t kKeepEndedSeconds = 7 * 86400;
+
+ApiAnswer malformed() { return errorAnswer(400, "malformed body"); }
+ApiAnswer unknownGame() { return errorAnswer(404, "unknown game"); }
+
+Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+} // namespace
+
+PlaySessions::PlaySessions(Database& db, const Clock& clock, LauncherOffers& offers, PlayRules rules)
+    : m_db(db), m_clock(clock), m_offers(offers), m_rules(rules), m_capacity(db), m_secrets(db), m_queue(db, rules.queue)
+{
+}
+
+std::optional<PlaySessions::GameFacts> PlaySessions::findGame(const std::string& gameId)
+{
+    auto guard = m_db.lock();
+    auto row = m_db.query("SELECT title, access, availability, build_id, details FROM games WHERE id = ?1", gameId);
+    if (!row.step())
+        return std::nullopt;
+    GameFacts game{row.text(0), row.text(1), row.text(2), row.optionalText(3), std::nullopt};
+    if (const auto details = parseJson(row.text(4)))
+        game.profile = textField(*details, "sessionProfile").optional();
+    return game;
+}
+
+std::optional<ApiAnswer> PlaySessions::refusal(const Account& account, const Session& session,
+                                               const std::string& gameId, const GameFacts& game,
+                                               const std::string& buildId, std::int64_t now)
+{
+    bool gameBan = false;
+    bool invited = false;
+    {
+        auto guard = m_db.lock();
+        gameBan = m_db.query("SELECT 1 FROM game_bans WHERE account_id = ?1 AND game_id = ?2 "
+                             "AND (until IS NULL OR until > ?3)",
+                             account.id, gameId, now)
+                      .step();
+        invited = m_db.query("SELECT 1 FROM invites WHERE account_id = ?1 AND game_id = ?2", account.id, gameId).step();
+    }
+    if (account.ban || gameBan)
+        return errorAnswer(403, "banned");
+    if (game.access == "invite" && !invited)
+        return errorAnswer(403, "not_invited");
+    if (game.availability == "maintenance")
+        return errorAnswer(403, "maintenance");
+    if (game.availability == "coming-soon")
+        return errorAnswer(403, "coming_soon");
+    if (const auto since = m_offers.mandatorySince(); since && unixSeconds(session.issued) < *since)
+        return errorAnswer(403, "launcher_update");
+    if (game.buildId && *game.buildId != buildId)
+        return ApiAnswer{409, Json{{"error", "update_required"}, {"buildId", *game.buildId}}};
+    return std::nullopt;
+}
+
+std::int64_t PlaySessions::placesHeld(const std::string& gameId, std::int64_t exceptAccount, std::int64_t now)
+{
+    auto guard = m_db.lock();
+    auto row = m_db.query("SELECT COUNT(*) FROM play_sessions WHERE game_id = ?1 AND account_id != ?2 "
+                          "AND ended_at IS NULL AND ((redeemed_at IS NULL AND expires_at > ?3) "
+                          "OR (redeemed_at IS NOT NULL AND redeemed_at > ?4))",
+                          gameId, exceptAccount, now, now - m_rules.maxPlaySeconds);
+    row.step();
+    return row.integer(0);
+}
+
+void PlaySessions::updateQueue(const std::string& gameId, std::int64_t now)
+{
+    const auto capacity = m_capacity.of(gameId);
+    const auto free = capacity ? std::optional(std::max<std::int64_t>(0, *capacity - placesHeld(gameId, kNoAccount, now)))
+                               : std::nullopt;
+    m_queue.update(gameId, free, now);
+}
+
+ApiAnswer PlaySessions::requestSession(const Account& account, const Session& session, const std::string& gameId,
+                                       std::string_view body)
+{
+    const auto request = readSessionRequest(body);
+    if (!request)
+        return malformed();
+    const auto game = findGame(gameId);
+    if (!game)
+        return unknownGame();
+    const std::int64_t now = unixSeconds(m_clock.now());
+
+    Database::Transaction transaction(m_db);
+    lockGame(gameId);
+    if (auto refused = refusal(account, session, gameId, *game, request->buildId, now)) {
+        m_queue.remove(gameId, account.id);
+        transaction.commit();
+        return std::move(*refused);
+    }
+    // Asking again counts as a poll, so the account's own entry is not dropped for it.
+    m_queue.notePoll(gameId, account.id, now);
+    updateQueue(gameId, now);
+    const auto capacity = m_capacity.of(gameId);
+    const auto entry = m_queue.view(gameId, account.id, capacity);
+    bool placeFree = !capacity || (entry && entry->admitted);
+    if (!placeFree && !entry && !m_queue.hasWaiting(gameId))
+        placeFree = placesHeld(gameId, account.id, now) + m_queue.admittedCount(gameId) < *capacity;
+    if (placeFree) {
+        m_queue.remove(gameId, account.id);
+        ApiAnswer granted = grant(account, session, gameId, *game, now);
+        transaction.commit();
+        return granted;
+    }
+    if (!request->queue) {
+        transaction.commit();
+        return errorAnswer(403, "full");
+    }
+    m_queue.join(gameId, account.id, now);
+    const QueueView view = *m_queue.view(gameId, account.id, capacity);
+    transaction.commit();
+    return ApiAnswer{200, Json{{"token", nullptr},
+                               {"profile", nullptr},
+                               {"queue", Json{{"position", view.position},
+                                              {"total", view.total},
+                                              {"waitMin", view.waitMinutes}}}}};
+}
+
+ApiAnswer PlaySessions::grant(const Account& account, const Session& session, const std::string& gameId,
+                              const GameFacts& game, std::int64_t now)
+{
+    const std::string token = encodeBase64Url(randomBytes(32));
+    Database::Transaction transaction(m_db);
+    m_db.run("DELETE FROM play_sessions WHERE account_id = ?1 AND game_id = ?2 AND redeemed_at IS NULL", account.id,
+             gameId);
+    m_db.run("UPDATE play_sessions SET ended_at = ?3 WHERE account_id = ?1 AND game_id = ?2 "
+             "AND redeemed_at IS NOT NULL AND ended_at IS NULL",
+             account.id, gameId, now);
+    // Only this game's rows: those are the ones the game's lock covers.
+    m_db.run("DELETE FROM play_sessions WHERE game_id = ?3 AND ((redeemed_at IS NULL AND expires_at <= ?1) "
+             "OR ended_at <= ?2)",
+             now - kKeepUnusedSeconds, now - kKeepEndedSeconds, gameId);
+    m_db.run("INSERT INTO play_sessions (token_hash, account_id, game_id, device_hash, build_id, profile, issued_at, "
+             "expires_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+             sha256Hex(token), account.id, gameId, sha256Hex(session.deviceFingerprint), sqlText(game.buildId),
+             sqlText(game.profile), now, now + m_rules.tokenSeconds);
+    transaction.commit();
+    return ApiAnswer{200, Json{{"token", token}, {"profile", textOrNull(game.profile)}}};
+}
+
+ApiAnswer PlaySessions::pollQueue(const Account& account, const std::string& gameId, std::string_view body)
+{
+    if (!isEmptyRequestBody(body))
+        return malformed();
+    if (!findGame(gameId))
+        return unknownGame();
+    const std::int64_t now = unixSeconds(m_clock.now());
+    Database::Transaction transaction(m_db);
+    lockGame(gameId);
+    // The poll counts before the queue moves on, so a launcher that polls in time is never dropped.
+    if (!m_queue.notePoll(gameId, account.id, now))
+        return ApiAnswer{200, Json{{"state", "gone"}}};
+    updateQueue(gameId, now);
+    const auto view = m_queue.view(gameId, account.id, m_capacity.of(gameId));
+    transaction.commit();
+    if (!view)
+        return ApiAnswer{200, Json{{"state", "gone"}}};
+    if (view->admitted)
+        return ApiAnswer{200, Json{{"state", "admitted"}, {"position", nullptr}, {"total", view->total}, {"waitMin", nullptr}}};
+    return ApiAnswer{200, Json{{"state", "waiting"},
+                               {"position", view->position},
+                               {"total", view->total},
+                               {"waitMin", view->waitMinutes}}};
+}
+
+ApiAnswer PlaySessions::leaveQueue(const Account& account, const std::string& gameId, std::string_view body)
+{
+    if (!isEmptyRequestBody(body))
+        return malformed();
+    if (!findGame(gameId))
+        return unknownGame();
+    Database::Transaction transaction(m_db);
+    lockGame(gameId);
+    m_queue.remove(gameId, account.id);
+    transaction.commit();
+    return okAnswer();
+}
+
+ApiAnswer PlaySessions::played(const Account& account, const std::string& gameId, std::string_view body)
+{
+    if (!isEmptyRequestBody(body))
+        return malformed();
+    if (!findGame(gameId))
+        return unknownGame();
+    AccountFeeds(m_db, m_clock).notePlayed(account.id, gameId, unixSeconds(m_clock.now()));
+    return okAnswer();
+}
+
+void PlaySessions::lockGame(const std::string& gameId)
+{
+    m_db.queryForUpdate("SELECT 1 FROM games WHERE id = ?1", gameId).step();
+}
+
+bool PlaySessions::serverAuthorised(std::optional<std::string_view> authorization, const std::string& gameId)
+{
+    const auto secret = authorization ? bearerToken(*authorization) : std::nullopt;
+    return secret && m_secrets.matches(gameId, *secret);
+}
+
+ApiAnswer PlaySessions::redeem(std::optional<std::string_view> authorization, std::string_view body)
+{
+    const auto request = readRedeemRequest(body);
+    if (!request)
+        return malformed();
+    if (!serverAuthorised(authorization, request->game))
+        return errorAnswer(401, "invalid server secret");
+    const std::int64_t now = unixSeconds(m_clock.now());
+
+    Database::Transaction transaction(m_db);
+    auto row = m_db.query("SELECT s.id, s.account_id, a.display_name, g.title, s.profile, s.build_id, s.device_hash, "
+                          "s.expires_at, s.redeemed_at FROM play_sessions s JOIN accounts a ON a.id = s.account_id "
+                          "JOIN games g ON g.id = s.game_id WHERE s.token_hash = ?1 AND s.game_id = ?2",
+                          sha256Hex(request->token), request->game);
+    if (!row.step())
+        return errorAnswer(404, "unknown token");
+    if (!row.isNull(8))
+        return errorAnswer(409, "token already redeemed");
+    if (row.integer(7) <= now)
+        return errorAnswer(410, "token expired");
+    const std::int64_t sessionId = row.integer(0);
+    Json answer{{"session", sessionId},
+                {"game", Json{{"id", request->game}, {"title", row.text(3)}}},
+                {"account", Json{{"id", row.integer(1)}, {"displayName", row.text(2)}}},
+                {"profile", textOrNull(row.optionalText(4))},
+                {"buildId", textOrNull(row.optionalText(5))},
+                {"device", row.text(6)}};
+    // Only the first of two redeems at once finds the token unredeemed here.
+    if (m_db.run("UPDATE play_sessions SET redeemed_at = ?2 WHERE id = ?1 AND redeemed_at IS NULL", sessionId, now) == 0)
+        return errorAnswer(409, "token already redeemed");
+    transaction.commit();
+    return ApiAnswer{200, std::move(answer)};
+}
+
+ApiAnswer PlaySessions::end(std::optional<std::string_view> authorization, std::string_view body)
+{
+    const auto request = readEndRequest(body);
+    if (!request)
+        return malformed();
+    if (!serverAuthorised(authorization, request->game))
+        return errorAnswer(401, "invalid server secret");
+    const std::int64_t now = unixSeconds(m_clock.now());
+    auto guard = m_db.lock();
+    const int ended = m_db.run("UPDATE play_sessions SET ended_at = ?3 WHERE id = ?1 AND game_id = ?2 "
+                               "AND redeemed_at IS NOT NULL AND ended_at IS NULL AND redeemed_at > ?4",
+                               request->session, request->game, now, now - m_rules.maxPlaySeconds);
+    return ended > 0 ? okAnswer() : errorAnswer(404, "unknown session");
+}
+
+} // namespace cvn::service

@@ -1,0 +1,129 @@
+#pragma once
+// Play sessions: the one-time tokens a game is started with, the places they hold on a
+// game's servers, the queue of a full game, and the game servers' side (redeem, end).
+//
+// Session request (signed, POST /v1/me/games/<id>/session, body {"buildId", "queue"}),
+// checked in this order:
+//   400 {"error": "malformed body"}
+//   404 {"error": "unknown game"}
+//   403 {"error": "banned"}            the account, or the account from this game
+//   403 {"error": "not_invited"}       an invite-only game without an invitation
+//   403 {"error": "maintenance"} / {"error": "coming_soon"}   the game's availability
+//   403 {"error": "launcher_update"}   a mandatory launcher update was offered after
+//                                      this access session began: the launcher has not
+//                                      seen it yet, and a restart brings it
+//   409 {"error": "update_required", "buildId": current}   a build is published and
+//                                      the request names another one
+//   200 {"token": null, "profile": null, "queue": {"position", "total", "waitMin"}}
+//                                      the game is full: the account waits in its queue
+//   403 {"error": "full"}              full, and the request did not ask to wait
+//   200 {"token": text, "profile": text or null}   granted
+// A grant makes a token (base64url of 32 random bytes; only its SHA-256 is kept) bound
+// to the account, the game, the device and the build, good for tokenSeconds and for
+// one redeem. One account holds one place per game: a grant drops the account's
+// earlier unredeemed token of the game and ends its earlier session there. The
+// profile is the game's "sessionProfile" catalogue member when it has one.
+//
+// Places: a token holds a place from its grant until it expires unredeemed; a redeemed
+// session holds it until its game server ends it, or for maxPlaySeconds at most. With
+// a capacity set (game_capacity.h), a request that finds no free place joins the
+// game's queue (play_queue.h); places that free go to the queue's head first. Places,
+// tokens and the queue are all in the store and every decision about them is one
+// transaction holding the game's row, so several instances sharing a store never
+// admit more players than the capacity, and an instance that dies loses no place.
+//
+// Queue poll (signed, POST .../queue, no body):
+//   {"state": "waiting", "position", "total", "waitMin"}
+//   {"state": "admitted", "position": null, "total", "waitMin": null}  a place is held;
+//                                      the launcher asks for the session again
+//   {"state": "gone"}                  not in the queue (left, dropped after missed
+//                                      polls, or the service restarted)
+// Leave (signed, POST .../queue/leave): {"ok": true}. Played (signed, POST
+// .../played): notes the account's last play of the game; {"ok": true}. Both answer
+// 404 "unknown game" and 400 "malformed body" as above.
+//
+// Game servers authenticate with "Authorization: Bearer <server secret>" of the game
+// named in the body (server_secrets.h); a missing or wrong secret, or an unknown game,
+// is 401 {"error": "invalid server secret"}.
+//   redeem (POST /v1/sessions/redeem, {"game", "token"}): the first time
+//     200 {"session": n, "game": {"id", "title"}, "account": {"id", "displayName"},
+//          "profile": text or null, "buildId": text or null, "device": SHA-256 hex of
+//          the device fingerprint the token was issued to}
+//     afterwards 409 {"error": "token already redeemed"}; a token past its time
+//     410 {"error": "token expired"}; a token the service does not know for this game
+//     (never issued, replaced by a newer grant, or another game's)
+//     404 {"error": "unknown token"}
+//   end (POST /v1/sessions/end, {"game", "session"}): the player left; the place frees.
+//     200 {"ok": true}, or 404 {"error": "unknown session"} for a session that is not
+//     running
+// Malformed bodies: 400 {"error": "malformed body"}.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "service/accounts/accounts.h"
+#include "service/accounts/launcher_offer.h"
+#include "service/accounts/session_table.h"
+#include "service/common/api_answer.h"
+#include "service/common/clock.h"
+#include "service/play/game_capacity.h"
+#include "service/play/play_queue.h"
+#include "service/play/server_secrets.h"
+#include "service/storage/database.h"
+
+namespace cvn::service {
+
+struct PlayRules {
+    std::int64_t tokenSeconds = 180; // covers the launcher's 120 s freshness and the game's start
+    std::int64_t maxPlaySeconds = 12 * 3600;
+    QueueRules queue;
+};
+
+class PlaySessions {
+public:
+    PlaySessions(Database& db, const Clock& clock, LauncherOffers& offers, PlayRules rules = {});
+
+    ApiAnswer requestSession(const Account& account, const Session& session, const std::string& gameId,
+                             std::string_view body);
+    ApiAnswer pollQueue(const Account& account, const std::string& gameId, std::string_view body);
+    ApiAnswer leaveQueue(const Account& account, const std::string& gameId, std::string_view body);
+    ApiAnswer played(const Account& account, const std::string& gameId, std::string_view body);
+
+    // authorization: the Authorization header, none when absent.
+    ApiAnswer redeem(std::optional<std::string_view> authorization, std::string_view body);
+    ApiAnswer end(std::optional<std::string_view> authorization, std::string_view body);
+
+private:
+    struct GameFacts {
+        std::string title;
+        std::string access;
+        std::string availability;
+        std::optional<std::string> buildId;
+        std::optional<std::string> profile;
+    };
+
+    std::optional<GameFacts> findGame(const std::string& gameId);
+    std::optional<ApiAnswer> refusal(const Account& account, const Session& session, const std::string& gameId,
+                                     const GameFacts& game, const std::string& buildId, std::int64_t now);
+    // Places held on the game's servers by accounts other than exceptAccount.
+    std::int64_t placesHeld(const std::string& gameId, std::int64_t exceptAccount, std::int64_t now);
+    void updateQueue(const std::string& gameId, std::int64_t now);
+    ApiAnswer grant(const Account& account, const Session& session, const std::string& gameId, const GameFacts& game,
+                    std::int64_t now);
+    bool serverAuthorised(std::optional<std::string_view> authorization, const std::string& gameId);
+    // Inside a transaction: holds the game's row until it ends, so that one decision
+    // about the game's places and queue is made at a time, across instances.
+    void lockGame(const std::string& gameId);
+
+    Database& m_db;
+    const Clock& m_clock;
+    LauncherOffers& m_offers;
+    PlayRules m_rules;
+    GameCapacity m_capacity;
+    ServerSecrets m_secrets;
+    PlayQueue m_queue; // used under lockGame
+};
+
+} // namespace cvn::service

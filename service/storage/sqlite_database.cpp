@@ -1,0 +1,116 @@
+#include "service/storage/sqlite_database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+namespace cvn::service {
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what)
+{
+    throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+class SqliteStatement final : public StatementEngine {
+public:
+    SqliteStatement(sqlite3* db, std::string_view sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK)
+            fail(db, "prepare");
+    }
+    ~SqliteStatement() override { sqlite3_finalize(m_statement); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void bind(int index, const SqlValue& value) override;
+    bool step() override;
+    bool isNull(int column) const override { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    std::string text(int column) const override;
+    std::int64_t integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+    double real(int column) const override { return sqlite3_column_double(m_statement, column); }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+void SqliteStatement::bind(int index, const SqlValue& value)
+{
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::nullptr_t>(value))
+        rc = sqlite3_bind_null(m_statement, index);
+    else if (const auto* text = std::get_if<std::string_view>(&value))
+        rc = sqlite3_bind_text64(m_statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    else if (const auto* integer = std::get_if<std::int64_t>(&value))
+        rc = sqlite3_bind_int64(m_statement, index, *integer);
+    else
+        rc = sqlite3_bind_double(m_statement, index, std::get<double>(value));
+    if (rc != SQLITE_OK)
+        fail(m_db, "bind");
+}
+
+bool SqliteStatement::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(m_db, "step");
+}
+
+std::string SqliteStatement::text(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return data ? std::string(data, std::size_t(sqlite3_column_bytes(m_statement, column))) : std::string();
+}
+
+} // namespace
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file)
+{
+    // The store holds password hashes: a new file is made readable by its owner only,
+    // and SQLite gives its WAL and shared-memory files the same mode.
+    if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+        ::close(fd);
+    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        throw DatabaseError("cannot open " + file.string() + ": " + message);
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    runScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+}
+
+SqliteDatabase::~SqliteDatabase() { sqlite3_close(m_db); }
+
+std::unique_ptr<StatementEngine> SqliteDatabase::prepare(std::string_view sql)
+{
+    return std::make_unique<SqliteStatement>(m_db, sql);
+}
+
+void SqliteDatabase::runScript(const char* sql)
+{
+    auto guard = lock();
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "unknown error";
+        sqlite3_free(message);
+        throw DatabaseError("script: " + text);
+    }
+}
+
+void SqliteDatabase::runSchemaScript(std::string_view ddl) { runScript(std::string(ddl).c_str()); }
+
+bool SqliteDatabase::hasTable(std::string_view name)
+{
+    auto guard = lock();
+    return query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", name).step();
+}
+
+int SqliteDatabase::changes() const { return sqlite3_changes(m_db); }
+
+} // namespace cvn::service

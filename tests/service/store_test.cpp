@@ -1,0 +1,198 @@
+// The store on both implementations: the schema's versions and the refusals of a store
+// the service cannot trust, and the state that several instances share through it (the
+// replay cache, access sessions), seen from two connections as two instances see it;
+// and PostgreSQL's own failures: a server that refuses, is not there, or goes away.
+#include <gtest/gtest.h>
+
+#include "service/accounts/nonce_cache.h"
+#include "service/accounts/session_table.h"
+#include "process_runner.h"
+#include "service/storage/migrations.h"
+#include "service/storage/postgres_database.h"
+#include "service/storage/schema_versions.h"
+#include "store_fixture.h"
+#include "support/nginx_process.h"
+
+namespace cvn::test {
+namespace {
+
+using service::Database;
+using service::NonceCache;
+using service::SchemaError;
+using service::SessionTable;
+
+int recordedVersion(Database& db)
+{
+    auto row = db.query("SELECT MAX(version) FROM schema_migrations");
+    row.step();
+    return int(row.integer(0));
+}
+
+std::string refusalOf(Database& db)
+{
+    try {
+        service::migrateSchema(db, 1'800'000'000);
+    } catch (const SchemaError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST_P(StoreTest, MigrationBringsAStoreToTheNewestVersionOnce)
+{
+    auto db = openMigrated();
+    service::migrateSchema(*open(), 1'800'000'100); // a second instance starting: nothing to do
+    EXPECT_EQ(recordedVersion(*db), service::latestSchemaVersion());
+    auto applied = db->query("SELECT COUNT(*) FROM schema_migrations");
+    applied.step();
+    EXPECT_EQ(applied.integer(0), std::int64_t(service::schemaVersions().size()));
+    for (const auto& version : service::schemaVersions())
+        for (const auto table : version.tables)
+            EXPECT_TRUE(db->hasTable(table)) << table;
+}
+
+TEST_P(StoreTest, RefusesAStoreItCannotTrust)
+{
+    struct Case {
+        const char* damage;
+        const char* mend;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"INSERT INTO schema_migrations (version, applied_at) VALUES (99, 0)",
+         "DELETE FROM schema_migrations WHERE version = 99", "schema is version 99, newer than this cvn-service knows"},
+        {"DROP TABLE play_queue",
+         "CREATE TABLE play_queue (id INTEGER PRIMARY KEY, game_id TEXT NOT NULL, account_id INTEGER NOT NULL, "
+         "last_poll INTEGER NOT NULL, admitted_at INTEGER, UNIQUE (game_id, account_id))",
+         "table play_queue of version 2 is missing"},
+    };
+    auto db = openMigrated();
+    for (const Case& c : cases) {
+        db->runSchemaScript(c.damage);
+        EXPECT_NE(refusalOf(*open()).find(c.refusal), std::string::npos) << c.damage << ": " << refusalOf(*open());
+        db->runSchemaScript(c.mend);
+        EXPECT_EQ(refusalOf(*open()), "") << c.mend;
+    }
+}
+
+TEST_P(StoreTest, AnInterruptedMigrationLeavesTheStoreAsItWas)
+{
+    auto db = openMigrated();
+    // A store of version 1 where version 2 cannot finish: its last table's name is taken.
+    db->runScript("DELETE FROM schema_migrations WHERE version = 2");
+    for (const auto table : service::schemaVersions().at(1).tables)
+        db->runScript(("DROP TABLE " + std::string(table)).c_str());
+    db->runScript("CREATE VIEW sign_in_locks AS SELECT 1 AS taken");
+
+    const std::string refusal = refusalOf(*open());
+    EXPECT_NE(refusal.find("migrating the store to schema version 2"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("nothing was changed"), std::string::npos) << refusal;
+    EXPECT_EQ(recordedVersion(*db), 1);
+    EXPECT_FALSE(db->hasTable("request_nonces")); // made before the failure, rolled back with it
+
+    db->runScript("DROP VIEW sign_in_locks");
+    EXPECT_EQ(refusalOf(*open()), "");
+    EXPECT_EQ(recordedVersion(*db), 2);
+}
+
+TEST_P(StoreTest, ReplayCacheIsSharedAndRemembersANonceUntilItsRequestLeavesTheWindow)
+{
+    auto first = openMigrated();
+    auto second = open();
+    NonceCache one(*first, 300);
+    NonceCache other(*second, 300);
+    EXPECT_TRUE(one.remember("n1", 1000, 1000));
+    EXPECT_FALSE(other.remember("n1", 1000, 1300)); // replayed to the other instance
+    EXPECT_FALSE(one.remember("n1", 1000, 1300));
+    EXPECT_TRUE(other.remember("n2", 1290, 1300));
+    // n1's request (sent at 1000) is stale from 1301 on: the nonce may be taken anew.
+    EXPECT_TRUE(one.remember("n1", 1400, 1400));
+    EXPECT_FALSE(other.remember("n1", 1400, 1401));
+}
+
+TEST_P(StoreTest, SessionsAreSharedWithTheirKeysSealed)
+{
+    auto first = openMigrated();
+    auto second = open();
+    const std::string key(32, 'k');
+    SessionTable issuing(*first, key, std::chrono::seconds(3600));
+    SessionTable checking(*second, key, std::chrono::seconds(3600));
+    const service::TimePoint now = service::fromUnixSeconds(1'800'000'000) + std::chrono::milliseconds(250);
+
+    const std::int64_t accountId = first->insert("INSERT INTO accounts (email, display_name, password_hash, created_at) "
+                                                 "VALUES ('a@example.com', 'A', 'x', 0)");
+    const auto issued = issuing.issue(accountId, "device-1", "refresh-hash", now);
+    const auto found = checking.find(issued.accessToken, now + std::chrono::seconds(3599));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->accountId, accountId);
+    EXPECT_EQ(found->signingKey, issued.signingKey);
+    EXPECT_EQ(found->deviceFingerprint, "device-1");
+    EXPECT_EQ(found->issued, now);
+    EXPECT_FALSE(checking.find(issued.accessToken, now + std::chrono::seconds(3600)).has_value());
+    EXPECT_FALSE(SessionTable(*second, std::string(32, 'o')).find(issued.accessToken, now).has_value());
+
+    {
+        auto stored = second->query("SELECT token_hash, sealed_keys FROM access_sessions");
+        ASSERT_TRUE(stored.step());
+        for (const std::string& column : {stored.text(0), stored.text(1)}) {
+            EXPECT_EQ(column.find(issued.accessToken), std::string::npos);
+            EXPECT_EQ(column.find(issued.signingKey), std::string::npos);
+            EXPECT_EQ(column.find(issued.encryptionKeyBase64), std::string::npos);
+        }
+    }
+
+    checking.endFromRefreshToken("refresh-hash");
+    EXPECT_FALSE(issuing.find(issued.accessToken, now).has_value());
+}
+
+// A PostgreSQL store that cannot be had at start stops the service with a message that
+// says why and never shows the password.
+TEST(PostgresStoreTest, AStoreThatCannotBeHadStopsTheServiceWithAClearMessage)
+{
+    PostgresCluster& cluster = sharedPostgresCluster();
+    ASSERT_TRUE(cluster.running()) << cluster.failure();
+    ASSERT_FALSE(cluster.createDatabase("start_refusals").empty()) << cluster.failure();
+    const std::string secret = "s3cret-Pa55";
+    struct Case {
+        std::string connectionString;
+        const char* message;
+    };
+    const Case cases[] = {
+        {cluster.connectionString("start_refusals", secret), "password authentication failed for user \"cvn\""},
+        {"postgresql://cvn:" + secret + "@127.0.0.1:" + std::to_string(NginxProcess::freeLoopbackPort()) + "/x",
+         "cannot connect to PostgreSQL database \"x\" on 127.0.0.1:"},
+        {"postgresql://cvn:" + secret + "@127.0.0.1:5432/x?sslmode", "not a PostgreSQL connection string"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const ProcessResult result = runProcess(
+            CVN_SERVICE_BINARY, {"--data", (dir / "data").string(), "--database", c.connectionString, "--quiet"});
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find(secret), std::string::npos) << result.output;
+    }
+}
+
+TEST(PostgresStoreTest, ALostServerIsUnavailableUntilItIsBackWithoutANewConnection)
+{
+    PostgresCluster& cluster = sharedPostgresCluster();
+    ASSERT_TRUE(cluster.running()) << cluster.failure();
+    const std::string connection = cluster.createDatabase("comes_back");
+    ASSERT_FALSE(connection.empty()) << cluster.failure();
+    service::PostgresDatabase db(connection);
+    service::migrateSchema(db, 1'800'000'000);
+    NonceCache nonces(db, 300);
+    EXPECT_TRUE(nonces.remember("before", 1000, 1000));
+
+    ASSERT_TRUE(cluster.stop());
+    EXPECT_THROW(nonces.remember("while-down", 1000, 1000), service::DatabaseUnavailable);
+    EXPECT_THROW(nonces.remember("while-down", 1000, 1000), service::DatabaseUnavailable);
+    ASSERT_TRUE(cluster.start()) << cluster.failure();
+    EXPECT_FALSE(nonces.remember("before", 1000, 1001)); // nothing was lost
+    EXPECT_TRUE(nonces.remember("while-down", 1000, 1001));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(StoreKind::sqlite, StoreKind::postgres), storeName);
+
+} // namespace
+} // namespace cvn::test
