@@ -236,10 +236,12 @@ ServiceEndpoints LauncherService::start()
                            {"downloadBase", endpoints.downloadBase},
                            {"caFile", endpoints.caFile.string()},
                            {"publicKey", endpoints.publicKey}};
-    if (const auto written = writeFileAtomically(m->dataDir / "service.json", description.dump(2) + "\n"); !written)
-        throw std::runtime_error("cvn-service: cannot write service.json: " + written.error);
+    // service.json last: scripts and tests take it as the sign that the service is up,
+    // so whatever else they read (the demo's game-server secrets) must be there by then.
     if (m->options.demo)
         writeDemoGameServers(m->dataDir, m->db, endpoints, unixSeconds(m->clock.now()));
+    if (const auto written = writeFileAtomically(m->dataDir / "service.json", description.dump(2) + "\n"); !written)
+        throw std::runtime_error("cvn-service: cannot write service.json: " + written.error);
     return endpoints;
 }
 

@@ -41,11 +41,20 @@ ScaleDeployment::ScaleDeployment()
     if (!startInstance(0))
         return;
     fs::create_directories(m_instances[1].dataDir);
+    // Everything the first instance made is there once its service.json is.
     std::error_code error;
-    for (const char* name : kSharedFiles)
-        fs::copy_file(m_instances[0].dataDir / name, m_instances[1].dataDir / name, error);
+    for (const char* name : kSharedFiles) {
+        if (!fs::copy_file(m_instances[0].dataDir / name, m_instances[1].dataDir / name, error)) {
+            m_failure = std::string("cannot give the second instance the first one's ") + name + ": " + error.message();
+            return;
+        }
+    }
     fs::copy(m_instances[0].dataDir / "demo-publisher", m_instances[1].dataDir / "demo-publisher",
              fs::copy_options::recursive, error);
+    if (error) {
+        m_failure = "cannot give the second instance the demo publisher's key: " + error.message();
+        return;
+    }
     if (!startInstance(1))
         return;
 
