@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux installer, made from this build and run as the player: a fresh install,
 # an update over it with the previous version kept and a rollback, a setup killed
-# halfway, refused switches and folders, a read-only home, and an uninstall that
+# halfway, a failed update that starts the old launcher again, refused switches and folders, a read-only home, and an uninstall that
 # leaves the player's games and data alone.
 source "$(dirname "$0")/lib.sh"
 
@@ -68,6 +68,42 @@ killed_setup() {
   in_home "$home" "$new_run" /VERYSILENT >/dev/null 2>&1
   check_equal "killed setup: the next setup succeeds" "cvn 1.0.16" "$(installed_version "$home")"
   check "killed setup: nothing is left behind" bash -c '! compgen -G "$1/versions/.staging-*"' _ "$root"
+}
+
+# A setup the self-update started (/RELAUNCH=1) that fails before the launcher that
+# started it has ended (on a busy machine that launcher takes a moment to go): it waits
+# for that launcher to end and then starts the installed one, which would otherwise be
+# refused as a second copy, leaving the player with none once the first had gone.
+failed_update_relaunches_once_the_old_launcher_is_gone() {
+  local home root broken ending
+  home=$(new_home)
+  root=$(root_of "$home")
+  in_home "$home" "$old_run" /VERYSILENT >/dev/null 2>&1
+  "$new_run" --noexec --quiet --target "$scratch/broken-payload" >/dev/null 2>&1
+  rm -f "$scratch/broken-payload/lib/libcvnapp.so" # the new launcher cannot start
+  broken=$("$make_installer" --payload "$scratch/broken-payload" --out "$scratch/broken" --fast) || {
+    failures=$((failures + 1))
+    return
+  }
+  chmod -R a+rX "$scratch/broken"
+  # The launcher still ending: any program of the install folder counts as one.
+  install -o "$player_uid" -g "$player_gid" /bin/sleep "$root/versions/ending-launcher"
+  in_home "$home" "$root/versions/ending-launcher" 2 &
+  ending=$!
+  in_home "$home" "$broken" /VERYSILENT /RELAUNCH=1 >/dev/null 2>&1
+  check_equal "failed update: exit status" 1 $?
+  wait "$ending"
+  launcher_of_current() {
+    local target
+    target=$(readlink -f "$root/current/bin/cvn_launcher")
+    for proc in /proc/[0-9]*; do
+      [ "$(readlink "$proc/exe" 2>/dev/null)" = "$target" ] && return 0
+    done
+    return 1
+  }
+  check "failed update: the installed launcher runs again once the old one has ended" wait_for launcher_of_current
+  pkill -f "$root/versions/" 2>/dev/null
+  rm -f "$root/versions/ending-launcher"
 }
 
 # Each refused case: the exit status, a message naming the fault, and the installed
@@ -137,6 +173,7 @@ uninstall_keeps_games_and_data() {
 fresh_install
 update_and_roll_back
 killed_setup
+failed_update_relaunches_once_the_old_launcher_is_gone
 refused_setups
 read_only_home
 uninstall_keeps_games_and_data
