@@ -94,15 +94,15 @@ failed_update_relaunches_once_the_old_launcher_is_gone() {
   check_equal "failed update: exit status" 1 $?
   wait "$ending"
   launcher_of_current() {
-    local target
+    local target proc
     target=$(readlink -f "$root/current/bin/cvn_launcher")
     for proc in /proc/[0-9]*; do
-      [ "$(readlink "$proc/exe" 2>/dev/null)" = "$target" ] && return 0
+      [ "$(readlink "$proc/exe" 2>/dev/null)" = "$target" ] && printf '%s\n' "${proc#/proc/}"
     done
-    return 1
   }
-  check "failed update: the installed launcher runs again once the old one has ended" wait_for launcher_of_current
-  pkill -f "$root/versions/" 2>/dev/null
+  current_launcher_runs() { [ -n "$(launcher_of_current)" ]; }
+  check "failed update: the installed launcher runs again once the old one has ended" wait_for current_launcher_runs
+  kill $(launcher_of_current) 2>/dev/null
   rm -f "$root/versions/ending-launcher"
 }
 
