@@ -60,4 +60,25 @@ auto handedOver(Work work)
 #endif
 }
 
+// A place that threads write in turn, each after the one before had handed its work
+// back (the outcome slot of a worker awaiter, written by a different pool thread on
+// each pass of a coroutine's loop). The order between two such writers runs through
+// the thread they hand back to, and ThreadSanitizer (GCC 12's runtime) does not always
+// carry it that far: with the pool's jobs spread over many threads it sees each
+// hand-over and still reports the second writer against the first. The writer marks
+// the place when done; whoever uses it next, on any thread, takes the mark first.
+inline void markWritten([[maybe_unused]] const void* place)
+{
+#ifdef CVN_THREAD_SANITIZER
+    __tsan_release(const_cast<void*>(place));
+#endif
+}
+
+inline void takeWritten([[maybe_unused]] const void* place)
+{
+#ifdef CVN_THREAD_SANITIZER
+    __tsan_acquire(const_cast<void*>(place));
+#endif
+}
+
 } // namespace cvn

@@ -132,12 +132,20 @@ public:
     {
         auto* receiver = new QObject; // belongs to the awaiting thread
         Where::start(handedOver([this, waiting, receiver] {
+            // The slot is at the same place on every pass of a loop that awaits here,
+            // and the previous pass's job may have run on another pool thread.
+            takeWritten(&m_outcome);
             m_outcome.capture(m_function);
+            markWritten(&m_outcome);
             detail::resumeThrough(receiver, waiting);
         }));
     }
 
-    Result await_resume() { return m_outcome.take(); }
+    Result await_resume()
+    {
+        takeWritten(&m_outcome);
+        return m_outcome.take();
+    }
 
 private:
     Function m_function;
