@@ -10,7 +10,9 @@
 namespace cvn {
 namespace {
 
-// The game may have been moved back, uninstalled or put in a job since the offer.
+// The game may have been moved back, uninstalled or put in a job since the offer, and
+// the old folder must hold no game that is installed now (this one's new folder, or
+// another game's, inside it or around it).
 bool stillOld(const LauncherController& controller, const OldCopy& copy)
 {
     const GameRecord* game = controller.findGame(copy.gameId);
@@ -18,7 +20,15 @@ bool stillOld(const LauncherController& controller, const OldCopy& copy)
         return false;
     const std::optional<std::string> version = controller.installStore.installedVersion(copy.gameId);
     const std::string current = gameFolder(*game, controller.installStore, controller.settings.installDir);
-    return version && copySourceFolder(version, copy.folder, current).has_value();
+    if (!version || !copySourceFolder(version, copy.folder, current))
+        return false;
+    for (const GameRecord& other : controller.games) {
+        if (other.id == copy.gameId || !controller.installStore.installedVersion(other.id))
+            continue;
+        if (foldersOverlap(copy.folder, gameFolder(other, controller.installStore, controller.settings.installDir)))
+            return false;
+    }
+    return true;
 }
 
 QCoro::Task<void> removeOldCopy(LauncherController& controller, OldCopy copy)

@@ -1,8 +1,10 @@
 #include "install/job_rules.h"
 
 #include "core/paths.h"
+#include "install/game_root.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 
 namespace cvn {
@@ -98,15 +100,34 @@ std::string fileAddress(std::string_view downloadBase, std::string_view gameId, 
     return out;
 }
 
+namespace {
+
+// The folder as the disk names it: links resolved as far as the folder exists, "." and
+// ".." folded, native separators, no trailing separator. The text itself when the
+// system cannot answer.
+std::string onDiskForm(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(pathFromUtf8(folder), error);
+    std::string text = error ? folder : pathToUtf8(resolved.lexically_normal().make_preferred());
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+bool foldersOverlap(const std::string& first, const std::string& second)
+{
+    const std::string a = onDiskForm(first);
+    const std::string b = onDiskForm(second);
+    return isAtOrBelowRoot(a, b) || isAtOrBelowRoot(b, a);
+}
+
 std::optional<std::string> copySourceFolder(const std::optional<std::string>& installedVersion,
                                             const std::string& installedFolder, const std::string& targetFolder)
 {
-    const auto comparable = [](std::string folder) {
-        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
-            folder.pop_back();
-        return asciiLower(folder);
-    };
-    if (!installedVersion || installedFolder.empty() || comparable(installedFolder) == comparable(targetFolder))
+    if (!installedVersion || installedFolder.empty() || foldersOverlap(installedFolder, targetFolder))
         return std::nullopt;
     return installedFolder;
 }

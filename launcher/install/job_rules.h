@@ -56,10 +56,16 @@ private:
     std::optional<MonoTime> m_last;
 };
 
+// Whether two folders are one folder or one lies inside the other, as the disk sees
+// them (links resolved, either separator, letter case aside as game folders are
+// compared everywhere), not as their texts read.
+bool foldersOverlap(const std::string& first, const std::string& second);
+
 // The folder a job copies files from instead of downloading them: where the game is
 // installed now, when the job brings it into another folder (a move, an install into a
-// chosen folder). None when the game is not installed, or the job works in the folder
-// it is installed in (letter case aside, as game folders are compared everywhere).
+// chosen folder). None when the game is not installed, or the two folders overlap
+// (foldersOverlap): the job would write into the folder it copies from, and the old
+// copy offered for removal would hold the game's new folder or be it.
 std::optional<std::string> copySourceFolder(const std::optional<std::string>& installedVersion,
                                             const std::string& installedFolder, const std::string& targetFolder);
 

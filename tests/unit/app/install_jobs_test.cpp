@@ -430,6 +430,30 @@ TEST_F(InstallJobsTest, TheOldCopyStaysWhenTheGameWasMovedBackMeanwhile)
     EXPECT_TRUE(std::filesystem::exists(oldFolder / "Emberfall.exe"));
 }
 
+// Another game installed inside the old folder keeps it from being removed with it.
+TEST_F(InstallJobsTest, TheOldCopyStaysWhenAnotherGameIsInstalledInsideIt)
+{
+    const std::filesystem::path oldFolder = folder();
+    std::filesystem::create_directories(oldFolder / "Skyreach");
+    ASSERT_TRUE(writeFileInPlace(oldFolder / "Emberfall.exe", "the game"));
+    ASSERT_TRUE(writeFileInPlace(oldFolder / "Skyreach" / "Skyreach.exe", "another game"));
+    controller->installStore.recordInstall(kGame, "1.0.0", std::nullopt, "Emberfall.exe", 8);
+    controller->games.push_back(test::gameNamed("skyreach", "Skyreach"));
+    controller->installStore.recordInstall("skyreach", "1.0.0", (oldFolder / "Skyreach").string(), "Skyreach.exe", 12);
+    signIn();
+    jobs->startJob(kGame, (games.path() / "elsewhere" / "Emberfall").string());
+    answerManifestAndWaitForPass();
+    endPass(DownloadResult{.outcome = DownloadOutcome::completed});
+    ASSERT_FALSE(toasts.empty());
+    const Toast offer = toasts[0];
+    ASSERT_TRUE(offer.action);
+
+    offer.action();
+    test::pumpEvents();
+    EXPECT_EQ(toasts.back().title, "Old copy kept");
+    EXPECT_TRUE(std::filesystem::exists(oldFolder / "Skyreach" / "Skyreach.exe"));
+}
+
 TEST_F(InstallJobsTest, ANewVersionPublishedDuringTheDownloadStartsTheUpdate)
 {
     controller->games[0].version = "1.1.0";

@@ -4,7 +4,11 @@
 // saved, and the address of a build's file on the download server.
 #include "install/job_rules.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace std::chrono_literals;
 
@@ -27,9 +31,32 @@ TEST(JobRules, AJobCopiesFromTheFolderTheGameIsInstalledInWhenItWorksInAnother)
         {"the same folder with a trailing separator", installed, "/games/Emberfall", "/games/Emberfall/", std::nullopt},
         {"not installed: only a chosen location", std::nullopt, "/games/Emberfall", "/mnt/big/Emberfall", std::nullopt},
         {"no installed folder", installed, "", "/mnt/big/Emberfall", std::nullopt},
+        // Nested either way: the job would write into the folder it copies from, and the
+        // old copy offered for removal would hold the new folder or lie inside it.
+        {"into a folder inside the old one", installed, "/games/Emberfall", "/games/Emberfall/new", std::nullopt},
+        {"into the folder around the old one", installed, "/games/Emberfall/Emberfall", "/games/Emberfall",
+         std::nullopt},
+        {"a sibling whose name starts alike", installed, "/games/Emberfall", "/games/Emberfall2", "/games/Emberfall"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(copySourceFolder(c.version, c.installedFolder, c.target), c.source) << c.name;
+}
+
+// One folder named two ways (through a link, or with "." and ".." in it) is one folder:
+// nothing to copy, and nothing to offer for removal.
+TEST(JobRules, AFolderNamedAnotherWayIsTheSameFolder)
+{
+    const test::TempDir dir;
+    const std::filesystem::path real = dir.path() / "games" / "Emberfall";
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directory_symlink(dir.path() / "games", dir.path() / "link");
+    const std::optional<std::string> installed = "1.0.0";
+    EXPECT_EQ(copySourceFolder(installed, real.string(), (dir.path() / "link" / "Emberfall").string()), std::nullopt);
+    EXPECT_EQ(copySourceFolder(installed, real.string(), (dir.path() / "games" / "." / "Emberfall").string()),
+              std::nullopt);
+    EXPECT_EQ(copySourceFolder(installed, real.string(), (dir.path() / "other" / ".." / "games" / "Emberfall").string()),
+              std::nullopt);
+    EXPECT_TRUE(foldersOverlap((dir.path() / "link").string(), real.string()));
 }
 
 TEST(JobRules, RetryWaitsGrowAndStayAtFiveMinutes)
