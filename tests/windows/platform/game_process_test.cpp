@@ -5,6 +5,7 @@
 
 #include "support/case_names.h"
 #include "support/child_process.h"
+#include "support/held_file.h"
 #include "support/wine_temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <sstream>
 
 namespace cvn::platform {
 namespace {
@@ -90,34 +90,25 @@ TEST(WindowsGameStart, GetsTheLaunchVariablesOverTheLaunchersOwn)
     EXPECT_EQ(nulSeparated(test::readFile(dir / L"env.bin")), expected);
 }
 
-std::string hexOf(HANDLE handle)
-{
-    std::ostringstream text;
-    text << std::hex << reinterpret_cast<std::uintptr_t>(handle);
-    return text.str();
-}
-
 TEST(WindowsGameStart, InheritsNoneOfTheLaunchersHandles)
 {
     test::WineTempDir dir;
     const auto secret = dir / L"download.partial";
     test::writeFile(secret, "held by the launcher");
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE held = ::CreateFileW(secret.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                      OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const std::vector<std::string> check = {"handles", "seen.txt", hexOf(held), test::utf8(secret.wstring())};
+    test::HeldFile held(secret);
+    ASSERT_TRUE(held.open());
+    const std::vector<std::string> check = {"handles", "seen.txt", held.text(), test::utf8(secret.wstring())};
 
     {
         // A plain start that inherits every inheritable handle shows that the check sees one.
         test::ChildProcess plain(test::childProgram(), {"handles", test::utf8((dir / L"plain.txt").wstring()),
-                                                        hexOf(held), test::utf8(secret.wstring())});
+                                                        held.text(), test::utf8(secret.wstring())});
         ASSERT_NE(plain.wait(10'000), -1);
     }
     ASSERT_EQ(test::readFile(dir / L"plain.txt"), "1");
 
     runAsGame({test::childProgram(), check, dir.path(), {}});
-    ::CloseHandle(held);
+    held.close();
     EXPECT_EQ(test::readFile(dir / L"seen.txt"), "0");
 }
 

@@ -6,6 +6,7 @@
 #include "platform/process.h"
 
 #include "support/child_process.h"
+#include "support/held_file.h"
 #include "support/wine_temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <sstream>
 
 namespace cvn::platform {
 namespace {
@@ -47,21 +47,17 @@ TEST(WindowsProcess, ADetachedProgramRunsWithoutTheLaunchersHandles)
     test::WineTempDir dir;
     const auto held = dir / L"held.txt";
     test::writeFile(held, "open in the launcher");
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE handle = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                        OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    std::ostringstream value;
-    value << std::hex << reinterpret_cast<std::uintptr_t>(handle);
+    test::HeldFile handle(held);
+    ASSERT_TRUE(handle.open());
     const auto seen = dir / L"seen.txt";
 
     const DetachedStart start =
-        startDetached(test::childProgram(), {"handles", test::utf8(seen.wstring()), value.str(), test::utf8(held.wstring())});
+        startDetached(test::childProgram(), {"handles", test::utf8(seen.wstring()), handle.text(), test::utf8(held.wstring())});
     ASSERT_TRUE(start.started) << start.error;
     // It answers once started; the program writes its file on its own time.
     for (int i = 0; i < 100 && test::readFile(seen).empty(); ++i)
         ::Sleep(100);
-    ::CloseHandle(handle);
+    handle.close();
     EXPECT_EQ(test::readFile(seen), "0");
 
     const DetachedStart missing = startDetached(dir / L"missing.exe", {});
