@@ -120,10 +120,19 @@ ApiAnswer AccountFeeds::claimMission(const Account& account, std::int64_t missio
         return errorAnswer(403, "banned");
     if (mission.integer(2) != 0)
         return errorAnswer(409, "already claimed");
+    const std::int64_t goal = mission.integer(0);
     const std::int64_t progress = mission.integer(1);
-    if (progress < mission.integer(0))
+    if (progress < goal)
         return errorAnswer(409, "mission not complete");
-    setMissionProgress(account.id, missionId, progress, true);
+    // One conditional write decides: of two claims that read the mission as unclaimed at
+    // once (on two instances), the second waits for the first's row, then finds it
+    // claimed and changes nothing. (No row yet: the goal was reached with no progress.)
+    if (m_db.run("INSERT INTO mission_progress (account_id, mission_id, progress, claimed) VALUES (?1, ?2, ?3, 1) "
+                 "ON CONFLICT (account_id, mission_id) DO UPDATE SET claimed = 1 "
+                 "WHERE mission_progress.claimed = 0 AND mission_progress.progress >= ?4",
+                 account.id, missionId, progress, goal)
+        == 0)
+        return errorAnswer(409, "already claimed");
     transaction.commit();
     return ApiAnswer{200, Json{{"ok", true}, {"mission", missionId}, {"claimed", true}}};
 }

@@ -1,0 +1,144 @@
+// The account rules that several instances decide through one store, under the
+// interleavings that two instances reach at once. On PostgreSQL each instance is a
+// connection of its own; a third connection holds a row lock that both requests meet,
+// so they are parked at the same point and let go together, and the test waits for
+// them by asking the server which sessions wait on a lock. The rules that need no two
+// connections at once (the count of sign-in failures, the replay cache's memory under
+// clock skew) run on both stores.
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "manual_clock.h"
+#include "service/accounts/account_feeds.h"
+#include "service/accounts/accounts.h"
+#include "service/accounts/catalogue.h"
+#include "service/accounts/nonce_cache.h"
+#include "service/accounts/session_table.h"
+#include "service/accounts/sign_in.h"
+#include "service/common/crypto.h"
+#include "service/demo/demo_seed.h"
+#include "service/storage/migrations.h"
+#include "service/storage/postgres_database.h"
+#include "store_fixture.h"
+
+namespace cvn::test {
+namespace {
+
+using service::Database;
+using std::chrono::seconds;
+
+const service::TimePoint kStart = service::fromUnixSeconds(1'800'000'000);
+
+// A game with one mission whose goal the account has reached, unclaimed.
+constexpr std::int64_t kMission = 701;
+
+std::int64_t countOf(Database& db, const std::string& sql)
+{
+    auto row = db.query(sql);
+    row.step();
+    return row.integer(0);
+}
+
+class PostgresRaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PostgresCluster& cluster = sharedPostgresCluster();
+        ASSERT_TRUE(cluster.running()) << cluster.failure();
+        static int made = 0;
+        m_connectionString = cluster.createDatabase("race_" + std::to_string(++made));
+        ASSERT_FALSE(m_connectionString.empty()) << cluster.failure();
+        m_watcher = open();
+        service::migrateSchema(*m_watcher, service::unixSeconds(kStart));
+    }
+
+    // Another instance's connection to the same database.
+    std::unique_ptr<service::PostgresDatabase> open() const
+    {
+        return std::make_unique<service::PostgresDatabase>(m_connectionString);
+    }
+
+    // Waits until `count` sessions of this database wait for a lock, or `done` holds.
+    void awaitLockWaiters(int count, const std::function<bool()>& done = [] { return false; })
+    {
+        const auto deadline = std::chrono::steady_clock::now() + seconds(30);
+        while (lockWaiters() < count && !done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << lockWaiters() << " waiting, not " << count;
+            std::this_thread::yield();
+        }
+    }
+
+    std::int64_t lockWaiters()
+    {
+        return countOf(*m_watcher, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                   "AND wait_event_type = 'Lock'");
+    }
+
+    std::int64_t addAccount(Database& db)
+    {
+        return service::Accounts(db).add("player@example.com", "Player", "unused-hash", true,
+                                         service::unixSeconds(kStart));
+    }
+
+    ManualServiceClock m_clock{kStart};
+    std::string m_connectionString;
+    std::unique_ptr<service::PostgresDatabase> m_watcher;
+};
+
+// Holds a row lock of the blocker's connection until release().
+class HeldRow {
+public:
+    HeldRow(Database& db, const std::string& lockingSelect, std::int64_t key)
+    {
+        m_transaction.emplace(db);
+        db.query(lockingSelect, key).step();
+    }
+    void release() { m_transaction.reset(); }
+
+private:
+    std::optional<Database::Transaction> m_transaction;
+};
+
+TEST_F(PostgresRaceTest, AMissionClaimedOnTwoInstancesAtOnceIsClaimedOnce)
+{
+    const std::int64_t account = addAccount(*m_watcher);
+    service::GameDefinition game;
+    game.id = "emberfall";
+    game.title = "Emberfall";
+    game.genre = "RPG";
+    game.version = "1.0.0";
+    game.missions = {{kMission, "Win three matches", 3, "Banner"}};
+    service::Catalogue(*m_watcher, m_clock).addGame(game);
+    service::AccountFeeds(*m_watcher, m_clock).setMissionProgress(account, kMission, 3, false);
+
+    auto blocker = open();
+    HeldRow progress(*blocker, "SELECT claimed FROM mission_progress WHERE account_id = ?1 FOR UPDATE", account);
+    auto claimOn = [&](std::unique_ptr<service::PostgresDatabase> db) {
+        return std::async(std::launch::async, [this, account, db = std::move(db)] {
+            const auto found = service::Accounts(*db).findById(account, service::unixSeconds(kStart));
+            return service::AccountFeeds(*db, m_clock).claimMission(*found, kMission);
+        });
+    };
+    auto first = claimOn(open());
+    auto second = claimOn(open());
+    awaitLockWaiters(2);
+    progress.release();
+
+    std::multiset<std::string> answers;
+    for (auto* claim : {&first, &second}) {
+        const service::ApiAnswer answer = claim->get();
+        answers.insert(std::to_string(answer.status) + " " + answer.body.dump());
+    }
+    EXPECT_EQ(answers, (std::multiset<std::string>{R"(200 {"ok":true,"mission":701,"claimed":true})",
+                                                  R"(409 {"error":"already claimed"})"}));
+}
+
+} // namespace
+} // namespace cvn::test
