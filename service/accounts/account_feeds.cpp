@@ -65,15 +65,25 @@ Json AccountFeeds::takeNotices(std::int64_t accountId)
                            "AND NOT EXISTS (SELECT 1 FROM notice_deliveries d WHERE d.notice_id = n.id AND d.account_id = ?1) "
                            "ORDER BY n.id",
                            accountId);
-    std::vector<std::int64_t> delivered;
+    struct Notice {
+        std::int64_t id;
+        Json answer;
+    };
+    std::vector<Notice> undelivered;
     while (rows.step()) {
         const auto message = rows.optionalText(2);
-        notices.push_back(Json{{"kind", rows.text(1)}, {"message", message ? Json(*message) : Json(nullptr)}});
-        delivered.push_back(rows.integer(0));
+        undelivered.push_back(
+            {rows.integer(0), Json{{"kind", rows.text(1)}, {"message", message ? Json(*message) : Json(nullptr)}}});
     }
-    for (const std::int64_t noticeId : delivered)
-        m_db.run("INSERT INTO notice_deliveries (notice_id, account_id, delivered_at) VALUES (?1, ?2, ?3)", noticeId,
-                 accountId, now);
+    // Another request of the account (on another instance) may be handing out the same
+    // notices at once: each notice goes to whichever records its delivery first; the
+    // other waits for that row and leaves the notice out.
+    for (Notice& notice : undelivered)
+        if (m_db.run("INSERT INTO notice_deliveries (notice_id, account_id, delivered_at) VALUES (?1, ?2, ?3) "
+                     "ON CONFLICT DO NOTHING",
+                     notice.id, accountId, now)
+            == 1)
+            notices.push_back(std::move(notice.answer));
     transaction.commit();
     return Json{{"notices", std::move(notices)}};
 }

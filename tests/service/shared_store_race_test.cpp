@@ -140,5 +140,35 @@ TEST_F(PostgresRaceTest, AMissionClaimedOnTwoInstancesAtOnceIsClaimedOnce)
                                                   R"(409 {"error":"already claimed"})"}));
 }
 
+TEST_F(PostgresRaceTest, NoticesTakenOnTwoInstancesAtOnceAreHandedOutOnceAndBothAnswer)
+{
+    const std::int64_t account = addAccount(*m_watcher);
+    service::AccountFeeds feeds(*m_watcher, m_clock);
+    feeds.addNotice(account, "reward", "for the player");
+    feeds.addNotice(std::nullopt, "info", "for everyone");
+
+    auto blocker = open();
+    // Recording a delivery checks the account's row, which this lock holds back.
+    HeldRow accountRow(*blocker, "SELECT id FROM accounts WHERE id = ?1 FOR UPDATE", account);
+    auto takeOn = [&](std::unique_ptr<service::PostgresDatabase> db) {
+        return std::async(std::launch::async, [this, account, db = std::move(db)] {
+            return service::AccountFeeds(*db, m_clock).takeNotices(account);
+        });
+    };
+    auto first = takeOn(open());
+    auto second = takeOn(open());
+    awaitLockWaiters(2);
+    accountRow.release();
+
+    Json handedOut = Json::array();
+    for (auto* take : {&first, &second}) {
+        const Json answer = take->get();
+        for (const Json& notice : answer["notices"])
+            handedOut.push_back(notice);
+    }
+    EXPECT_EQ(handedOut, Json::parse(R"([{"kind":"reward","message":"for the player"},
+                                         {"kind":"info","message":"for everyone"}])"));
+}
+
 } // namespace
 } // namespace cvn::test
