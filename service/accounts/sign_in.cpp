@@ -135,26 +135,29 @@ ApiAnswer SignIn::refresh(const Json& fields, const std::string& deviceFingerpri
     const std::string hash = tokenHash(*token);
     const std::int64_t now = unixSeconds(m_clock.now());
 
+    // The token's row is taken (and its use noted) in the transaction that makes the
+    // session: a sign-out of the token on another instance waits for this row and then
+    // ends the new session too, or deletes the row first and this renewal finds no token.
+    Database::Transaction transaction(m_db);
     std::optional<std::int64_t> accountId;
     {
-        auto guard = m_db.lock();
-        auto row = m_db.query("SELECT account_id FROM refresh_tokens WHERE token_hash = ?1 AND last_used_at > ?2", hash,
-                              now - m_rules.refreshTokenIdleSeconds);
+        auto row = m_db.query("UPDATE refresh_tokens SET last_used_at = ?2 WHERE token_hash = ?1 AND last_used_at > ?3 "
+                              "RETURNING account_id",
+                              hash, now, now - m_rules.refreshTokenIdleSeconds);
         if (row.step())
             accountId = row.integer(0);
     }
     const auto account = accountId ? m_accounts.findById(*accountId, now) : std::nullopt;
+    // A refusal leaves the token's last use as it was (the transaction rolls back).
     if (!account)
         return errorAnswer(401, "invalid refresh token");
     if (!account->emailVerified)
         return errorAnswer(401, "email unverified");
     if (account->ban)
         return banAnswer(*account->ban);
-    {
-        auto guard = m_db.lock();
-        m_db.run("UPDATE refresh_tokens SET last_used_at = ?2 WHERE token_hash = ?1", hash, now);
-    }
-    return ApiAnswer{200, sessionAnswer(*account, deviceFingerprint, hash)};
+    Json body = sessionAnswer(*account, deviceFingerprint, hash);
+    transaction.commit();
+    return ApiAnswer{200, body};
 }
 
 ApiAnswer SignIn::logout(const Json& fields)
@@ -163,11 +166,12 @@ ApiAnswer SignIn::logout(const Json& fields)
     if (!token || token->size() > kMaxTokenBytes)
         return errorAnswer(400, "refreshToken required");
     const std::string hash = tokenHash(*token);
-    {
-        auto guard = m_db.lock();
-        m_db.run("DELETE FROM refresh_tokens WHERE token_hash = ?1", hash);
-    }
+    // One transaction: a renewal of the token between the two deletions would leave a
+    // session made from a token that no longer exists.
+    Database::Transaction transaction(m_db);
+    m_db.run("DELETE FROM refresh_tokens WHERE token_hash = ?1", hash);
     m_sessions.endFromRefreshToken(hash);
+    transaction.commit();
     return okAnswer();
 }
 

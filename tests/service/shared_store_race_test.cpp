@@ -170,5 +170,48 @@ TEST_F(PostgresRaceTest, NoticesTakenOnTwoInstancesAtOnceAreHandedOutOnceAndBoth
                                          {"kind":"info","message":"for everyone"}])"));
 }
 
+TEST_F(PostgresRaceTest, ARenewalRacingASignOutLeavesNoSessionBehind)
+{
+    const std::int64_t account = addAccount(*m_watcher);
+    const std::string refreshToken = "a-refresh-token";
+    m_watcher->run("INSERT INTO refresh_tokens (token_hash, account_id, created_at, last_used_at) VALUES (?1, ?2, ?3, ?3)",
+                   service::sha256Hex(refreshToken), account, service::unixSeconds(kStart));
+    const std::string storageKey(32, 'k');
+    struct Instance {
+        std::unique_ptr<service::PostgresDatabase> db;
+        service::Accounts accounts{*db};
+        service::SessionTable sessions;
+        service::SignIn signIn;
+        Instance(std::unique_ptr<service::PostgresDatabase> opened, const std::string& key, const service::Clock& clock)
+            : db(std::move(opened)), sessions(*db, key), signIn(*db, accounts, sessions, clock)
+        {
+        }
+    };
+    Instance renewing(open(), storageKey, m_clock);
+    Instance signingOut(open(), storageKey, m_clock);
+
+    auto blocker = open();
+    // A new session's row checks the account's row, which this lock holds back: the
+    // renewal is parked after it found the refresh token and before its session exists.
+    HeldRow accountRow(*blocker, "SELECT id FROM accounts WHERE id = ?1 FOR UPDATE", account);
+    const Json fields{{"refreshToken", refreshToken}};
+    auto renewal = std::async(std::launch::async, [&] { return renewing.signIn.refresh(fields, "device"); });
+    awaitLockWaiters(1);
+    auto signOut = std::async(std::launch::async, [&] { return signingOut.signIn.logout(fields); });
+    awaitLockWaiters(2, [&] { return signOut.wait_for(seconds(0)) == std::future_status::ready; });
+    accountRow.release();
+
+    EXPECT_EQ(signOut.get().status, 200);
+    const service::ApiAnswer renewed = renewal.get();
+    if (renewed.status == 200) {
+        const auto session = signingOut.sessions.find(renewed.body["accessToken"], kStart);
+        EXPECT_FALSE(session.has_value()) << "a session made from a signed-out refresh token is still in force";
+    } else {
+        EXPECT_EQ(renewed.body, Json({{"error", "invalid refresh token"}}));
+    }
+    EXPECT_EQ(countOf(*m_watcher, "SELECT COUNT(*) FROM refresh_tokens"), 0);
+    EXPECT_EQ(countOf(*m_watcher, "SELECT COUNT(*) FROM access_sessions"), 0);
+}
+
 } // namespace
 } // namespace cvn::test
