@@ -213,5 +213,36 @@ TEST_F(PostgresRaceTest, ARenewalRacingASignOutLeavesNoSessionBehind)
     EXPECT_EQ(countOf(*m_watcher, "SELECT COUNT(*) FROM access_sessions"), 0);
 }
 
+TEST_F(PostgresRaceTest, TwoDemoInstancesStartingAtOnceSeedTheDemoOnce)
+{
+    auto blocker = open();
+    // A game row of the same id that another transaction is making: the first seed to
+    // reach the catalogue waits behind it.
+    std::optional<Database::Transaction> making;
+    making.emplace(*blocker);
+    blocker->run("INSERT INTO games (id, position, title, genre, version, size_gb) "
+                 "VALUES ('emberfall', 1, 'Emberfall', 'RPG', '1.0.0', 1)");
+    auto seedOn = [&](std::unique_ptr<service::PostgresDatabase> db) {
+        return std::async(std::launch::async,
+                          [this, db = std::move(db)] { return service::seedDemo(*db, m_clock); });
+    };
+    auto first = seedOn(open());
+    auto second = seedOn(open());
+    awaitLockWaiters(2);
+    making.reset();
+
+    int seeded = 0;
+    for (auto* seed : {&first, &second}) {
+        try {
+            seeded += seed->get() ? 1 : 0;
+        } catch (const service::DatabaseError& e) {
+            ADD_FAILURE() << "a demo instance failed to start: " << e.what();
+        }
+    }
+    EXPECT_EQ(seeded, 1);
+    EXPECT_EQ(countOf(*m_watcher, "SELECT COUNT(*) FROM games"), 4);
+    EXPECT_EQ(countOf(*m_watcher, "SELECT COUNT(*) FROM accounts"), 4);
+}
+
 } // namespace
 } // namespace cvn::test
