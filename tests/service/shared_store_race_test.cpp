@@ -22,6 +22,7 @@
 #include "service/accounts/nonce_cache.h"
 #include "service/accounts/session_table.h"
 #include "service/accounts/sign_in.h"
+#include "service/accounts/sign_in_attempts.h"
 #include "service/common/crypto.h"
 #include "service/demo/demo_seed.h"
 #include "service/storage/migrations.h"
@@ -242,6 +243,48 @@ TEST_F(PostgresRaceTest, TwoDemoInstancesStartingAtOnceSeedTheDemoOnce)
     EXPECT_EQ(seeded, 1);
     EXPECT_EQ(countOf(*m_watcher, "SELECT COUNT(*) FROM games"), 4);
     EXPECT_EQ(countOf(*m_watcher, "SELECT COUNT(*) FROM accounts"), 4);
+}
+
+// Attempts still being checked when a right password is answered stay counted: only the
+// failures counted up to the right attempt are taken back. Two instances count in turn.
+TEST_P(StoreTest, ARightPasswordTakesBackOnlyTheFailuresCountedBeforeIt)
+{
+    struct Case {
+        int before; // failures counted before the right attempt
+        int after;  // attempts counted after it, still being checked when it is answered
+        int stillAllowed;
+    };
+    const Case cases[] = {
+        {0, 0, 5},
+        {4, 0, 5},
+        {0, 4, 1},
+        {2, 2, 3},
+        {3, 1, 4},
+    };
+    auto first = openMigrated();
+    auto second = open();
+    const service::SignInLimits limits;
+    service::SignInAttempts one(*first, limits);
+    service::SignInAttempts other(*second, limits);
+    const std::int64_t now = 1'800'000'000;
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        const std::string email = "guess" + std::to_string(++caseNumber) + "@example.com";
+        service::SignInAttempts* turn[] = {&one, &other};
+        int next = 0;
+        const auto count = [&] { return turn[next++ % 2]->lockOrCount(email, now); };
+        for (int i = 0; i < c.before; ++i)
+            ASSERT_TRUE(std::holds_alternative<service::CountedAttempt>(count()));
+        const auto right = count();
+        for (int i = 0; i < c.after; ++i)
+            ASSERT_TRUE(std::holds_alternative<service::CountedAttempt>(count()));
+        other.takeBack(email, std::get<service::CountedAttempt>(right));
+
+        int allowed = 0;
+        while (std::holds_alternative<service::CountedAttempt>(count()) && allowed <= limits.maxFailures)
+            ++allowed;
+        EXPECT_EQ(allowed, c.stillAllowed) << c.before << " before, " << c.after << " after";
+    }
 }
 
 } // namespace
