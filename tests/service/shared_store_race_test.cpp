@@ -287,5 +287,38 @@ TEST_P(StoreTest, ARightPasswordTakesBackOnlyTheFailuresCountedBeforeIt)
     }
 }
 
+// Instances' clocks differ. A nonce one instance remembered stays remembered while any
+// instance whose clock is up to the window behind the others would still take its
+// request, whichever instance sweeps the cache.
+TEST_P(StoreTest, ReplayCacheRefusesAReplayToAnyInstanceWhoseClockIsBehind)
+{
+    const std::int64_t window = 300;
+    const seconds skews[] = {seconds(1), seconds(120), seconds(window)};
+    auto first = openMigrated();
+    auto second = open();
+    int caseNumber = 0;
+    for (const seconds skew : skews) {
+        const std::string nonce = "nonce-" + std::to_string(++caseNumber);
+        ManualServiceClock behind(kStart);
+        ManualServiceClock ahead(kStart + skew);
+        service::NonceCache slow(*first, window);
+        service::NonceCache fast(*second, window);
+        // The oldest request the slow instance takes, and a fresh one on the fast one,
+        // whose remembering sweeps the cache by the fast clock.
+        const std::int64_t sent = behind.unixSeconds() - window;
+        ASSERT_TRUE(slow.remember(nonce, sent, behind.unixSeconds()));
+        ASSERT_TRUE(fast.remember(nonce + "-fresh", ahead.unixSeconds(), ahead.unixSeconds()));
+        EXPECT_FALSE(slow.remember(nonce, sent, behind.unixSeconds())) << "replayed with a skew of " << skew.count();
+
+        // Once the sweeping instance's clock is a window past the request's own end, it
+        // is stale on every instance within that skew and is forgotten.
+        ahead.advance(seconds(window + 1));
+        ASSERT_TRUE(fast.remember(nonce + "-later", ahead.unixSeconds(), ahead.unixSeconds()));
+        auto row = first->query("SELECT COUNT(*) FROM request_nonces WHERE nonce = ?1", nonce);
+        row.step();
+        EXPECT_EQ(row.integer(0), 0) << "skew " << skew.count();
+    }
+}
+
 } // namespace
 } // namespace cvn::test
