@@ -2,7 +2,8 @@
 // The count of an e-mail's failed sign-ins, in the store, shared by every instance:
 // an attempt is counted as a failure before its password is checked, so attempts that
 // arrive together cannot all be checked before any of them counts, and a right
-// password then takes the count back.
+// password then takes back the failures counted up to its own attempt (attempts counted
+// after it are still being checked and stay counted).
 
 #include <atomic>
 #include <cstdint>
