@@ -24,6 +24,8 @@
 #include "service/accounts/sign_in.h"
 #include "service/accounts/sign_in_attempts.h"
 #include "service/common/crypto.h"
+#include "service/content/builds.h"
+#include "service/demo/demo_builds.h"
 #include "service/demo/demo_seed.h"
 #include "service/storage/migrations.h"
 #include "service/storage/postgres_database.h"
@@ -243,6 +245,51 @@ TEST_F(PostgresRaceTest, TwoDemoInstancesStartingAtOnceSeedTheDemoOnce)
     EXPECT_EQ(seeded, 1);
     EXPECT_EQ(countOf(*m_watcher, "SELECT COUNT(*) FROM games"), 4);
     EXPECT_EQ(countOf(*m_watcher, "SELECT COUNT(*) FROM accounts"), 4);
+}
+
+// Behind nginx the instances share one build tree: two demo instances starting at once
+// write and publish the first demo builds one after the other, and the later one finds
+// them published.
+TEST_F(PostgresRaceTest, TwoDemoInstancesStartingAtOnceWriteTheFirstDemoBuildsOnce)
+{
+    service::seedDemo(*m_watcher, m_clock);
+    TempDir dir;
+    const service::PKey demoPublisher = service::generateKey(EVP_PKEY_ED25519);
+    auto publishOn = [&](std::unique_ptr<service::PostgresDatabase> db, const std::string& instance) {
+        service::DemoBuildSettings settings;
+        settings.dataDir = dir / instance;
+        settings.contentRoot = dir / "content";
+        settings.signingKey = demoPublisher.get();
+        return std::async(std::launch::async, [db = std::move(db), settings] {
+            return service::publishFirstDemoBuilds(*db, settings, service::unixSeconds(kStart));
+        });
+    };
+    auto blocker = open();
+    // Another instance starting (migrating its store) holds the lock the demo waits for.
+    std::optional<Database::Transaction> starting;
+    starting.emplace(*blocker);
+    blocker->lockSchema();
+    auto first = publishOn(open(), "a");
+    auto second = publishOn(open(), "b");
+    const auto finished = [&] {
+        return first.wait_for(seconds(0)) == std::future_status::ready
+            || second.wait_for(seconds(0)) == std::future_status::ready;
+    };
+    awaitLockWaiters(2, finished);
+    EXPECT_FALSE(finished()) << "a demo instance wrote builds while another instance held the lock";
+    starting.reset();
+
+    std::multiset<int> published;
+    for (auto* publish : {&first, &second}) {
+        try {
+            published.insert(publish->get());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "a demo instance failed to start: " << e.what();
+        }
+    }
+    EXPECT_EQ(published, (std::multiset<int>{0, int(service::demoBuildGames().size())}));
+    for (const std::string& game : service::demoBuildGames())
+        EXPECT_TRUE(service::Builds(*m_watcher).current(game).has_value()) << game;
 }
 
 // Attempts still being checked when a right password is answered stay counted: only the
