@@ -39,7 +39,7 @@ using std::chrono::seconds;
 
 const service::TimePoint kStart = service::fromUnixSeconds(1'800'000'000);
 
-// A game with one mission whose goal the account has reached, unclaimed.
+// The mission of the claim test: the account has reached its goal and not claimed it.
 constexpr std::int64_t kMission = 701;
 
 std::int64_t countOf(Database& db, const std::string& sql)
@@ -69,11 +69,16 @@ protected:
     }
 
     // Waits until `count` sessions of this database wait for a lock, or `done` holds.
+    // A failure to get there is recorded and the test goes on, so that it still lets
+    // go of its lock and the parked requests end.
     void awaitLockWaiters(int count, const std::function<bool()>& done = [] { return false; })
     {
         const auto deadline = std::chrono::steady_clock::now() + seconds(30);
         while (lockWaiters() < count && !done()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << lockWaiters() << " waiting, not " << count;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << lockWaiters() << " sessions wait for a lock, not " << count;
+                return;
+            }
             std::this_thread::yield();
         }
     }
