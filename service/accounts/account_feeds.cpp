@@ -65,15 +65,25 @@ Json AccountFeeds::takeNotices(std::int64_t accountId)
                            "AND NOT EXISTS (SELECT 1 FROM notice_deliveries d WHERE d.notice_id = n.id AND d.account_id = ?1) "
                            "ORDER BY n.id",
                            accountId);
-    std::vector<std::int64_t> delivered;
+    struct Notice {
+        std::int64_t id;
+        Json answer;
+    };
+    std::vector<Notice> undelivered;
     while (rows.step()) {
         const auto message = rows.optionalText(2);
-        notices.push_back(Json{{"kind", rows.text(1)}, {"message", message ? Json(*message) : Json(nullptr)}});
-        delivered.push_back(rows.integer(0));
+        undelivered.push_back(
+            {rows.integer(0), Json{{"kind", rows.text(1)}, {"message", message ? Json(*message) : Json(nullptr)}}});
     }
-    for (const std::int64_t noticeId : delivered)
-        m_db.run("INSERT INTO notice_deliveries (notice_id, account_id, delivered_at) VALUES (?1, ?2, ?3)", noticeId,
-                 accountId, now);
+    // Another request of the account (on another instance) may be handing out the same
+    // notices at once: each notice goes to whichever records its delivery first; the
+    // other waits for that row and leaves the notice out.
+    for (Notice& notice : undelivered)
+        if (m_db.run("INSERT INTO notice_deliveries (notice_id, account_id, delivered_at) VALUES (?1, ?2, ?3) "
+                     "ON CONFLICT DO NOTHING",
+                     notice.id, accountId, now)
+            == 1)
+            notices.push_back(std::move(notice.answer));
     transaction.commit();
     return Json{{"notices", std::move(notices)}};
 }
@@ -120,10 +130,19 @@ ApiAnswer AccountFeeds::claimMission(const Account& account, std::int64_t missio
         return errorAnswer(403, "banned");
     if (mission.integer(2) != 0)
         return errorAnswer(409, "already claimed");
+    const std::int64_t goal = mission.integer(0);
     const std::int64_t progress = mission.integer(1);
-    if (progress < mission.integer(0))
+    if (progress < goal)
         return errorAnswer(409, "mission not complete");
-    setMissionProgress(account.id, missionId, progress, true);
+    // One conditional write decides: of two claims that read the mission as unclaimed at
+    // once (on two instances), the second waits for the first's row, then finds it
+    // claimed and changes nothing. (No row yet: the goal was reached with no progress.)
+    if (m_db.run("INSERT INTO mission_progress (account_id, mission_id, progress, claimed) VALUES (?1, ?2, ?3, 1) "
+                 "ON CONFLICT (account_id, mission_id) DO UPDATE SET claimed = 1 "
+                 "WHERE mission_progress.claimed = 0 AND mission_progress.progress >= ?4",
+                 account.id, missionId, progress, goal)
+        == 0)
+        return errorAnswer(409, "already claimed");
     transaction.commit();
     return ApiAnswer{200, Json{{"ok", true}, {"mission", missionId}, {"claimed", true}}};
 }

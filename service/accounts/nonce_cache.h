@@ -3,7 +3,10 @@
 // refuses a request another one has seen. A nonce is remembered until the request's
 // timestamp leaves the accepted window; a request whose timestamp is outside the
 // window is refused as stale before it gets here, so every replay of a remembered
-// request is caught.
+// request is caught. Instances' clocks may differ by up to the window: the sweep
+// forgets a nonce only a window after its request left the sweeping instance's
+// window, so an instance whose clock is behind still finds it. (Clocks further apart
+// than the window would also refuse a launcher's fresh requests on one of them.)
 
 #include <atomic>
 #include <cstdint>

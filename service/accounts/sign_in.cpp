@@ -1,8 +1,5 @@
 #include "service/accounts/sign_in.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "service/accounts/password_hash.h"
 #include "service/accounts/sealed_envelope.h"
 #include "service/common/base64.h"
@@ -30,48 +27,11 @@ std::string tokenHash(const std::string& token) { return sha256Hex(token); }
 } // namespace
 
 SignIn::SignIn(Database& db, Accounts& accounts, SessionTable& sessions, const Clock& clock, SignInRules rules)
-    : m_db(db), m_accounts(accounts), m_sessions(sessions), m_clock(clock), m_rules(rules)
+    : m_db(db), m_accounts(accounts), m_sessions(sessions), m_clock(clock), m_rules(rules),
+      m_attempts(db, rules.attempts)
 {
     // Made now, so that not even the first sign-in of an unknown e-mail takes longer.
     (void)decoyPasswordHash();
-}
-
-std::optional<std::int64_t> SignIn::lockOrCountAttempt(const std::string& email, std::int64_t now)
-{
-    const std::int64_t windowStart = now - m_rules.failureWindowSeconds;
-    sweepOldFailures(now);
-    Database::Transaction transaction(m_db);
-    // The e-mail's lock row: attempts of one e-mail count one at a time, on every
-    // instance, so that attempts sent together never check more passwords than the limit.
-    m_db.run("INSERT INTO sign_in_locks (email, last_at) VALUES (?1, ?2) "
-             "ON CONFLICT (email) DO UPDATE SET last_at = excluded.last_at",
-             email, now);
-    // Older failures are left to the sweep: deleting them here too could meet the
-    // sweep's deletion of the same rows in the other order on another instance.
-    auto rows = m_db.query("SELECT at FROM sign_in_failures WHERE email = ?1 AND at > ?2 ORDER BY at DESC", email,
-                           windowStart);
-    std::vector<std::int64_t> newestFirst;
-    while (rows.step())
-        newestFirst.push_back(rows.integer(0));
-    if (int(newestFirst.size()) >= m_rules.maxFailures) {
-        // The lock lifts when fewer than maxFailures remain in the window.
-        const std::int64_t lifts = newestFirst[std::size_t(m_rules.maxFailures) - 1] + m_rules.failureWindowSeconds;
-        return std::max<std::int64_t>(1, lifts - now);
-    }
-    m_db.run("INSERT INTO sign_in_failures (email, at) VALUES (?1, ?2)", email, now);
-    transaction.commit();
-    return std::nullopt;
-}
-
-void SignIn::sweepOldFailures(std::int64_t now)
-{
-    std::int64_t due = m_nextSweep;
-    if (now < due || !m_nextSweep.compare_exchange_strong(due, now + 60))
-        return;
-    auto guard = m_db.lock();
-    const std::int64_t windowStart = now - m_rules.failureWindowSeconds;
-    m_db.run("DELETE FROM sign_in_failures WHERE at <= ?1", windowStart);
-    m_db.run("DELETE FROM sign_in_locks WHERE last_at <= ?1", windowStart);
 }
 
 Json SignIn::sessionAnswer(const Account& account, const std::string& deviceFingerprint,
@@ -97,18 +57,16 @@ ApiAnswer SignIn::login(const Json& fields, const std::string& deviceFingerprint
     const std::string email = normaliseEmail(*emailField);
     const std::int64_t now = unixSeconds(m_clock.now());
 
-    if (const auto wait = lockOrCountAttempt(email, now))
-        return ApiAnswer{429, Json{{"retryAfter", *wait}}};
+    const auto counted = m_attempts.lockOrCount(email, now);
+    if (const auto* locked = std::get_if<LockedOut>(&counted))
+        return ApiAnswer{429, Json{{"retryAfter", locked->retryAfter}}};
 
     const auto account = m_accounts.findByEmail(email, now);
     // An unknown e-mail costs the same hashing as a known one.
     const bool matches = verifyPassword(*password, account ? account->passwordHash : decoyPasswordHash());
     if (!account || !matches)
         return errorAnswer(401, "invalid credentials");
-    {
-        auto guard = m_db.lock();
-        m_db.run("DELETE FROM sign_in_failures WHERE email = ?1", email);
-    }
+    m_attempts.takeBack(email, std::get<CountedAttempt>(counted));
     if (!account->emailVerified)
         return errorAnswer(401, "email unverified");
     if (account->ban)
@@ -135,26 +93,29 @@ ApiAnswer SignIn::refresh(const Json& fields, const std::string& deviceFingerpri
     const std::string hash = tokenHash(*token);
     const std::int64_t now = unixSeconds(m_clock.now());
 
+    // The token's row is taken (and its use noted) in the transaction that makes the
+    // session: a sign-out of the token on another instance waits for this row and then
+    // ends the new session too, or deletes the row first and this renewal finds no token.
+    Database::Transaction transaction(m_db);
     std::optional<std::int64_t> accountId;
     {
-        auto guard = m_db.lock();
-        auto row = m_db.query("SELECT account_id FROM refresh_tokens WHERE token_hash = ?1 AND last_used_at > ?2", hash,
-                              now - m_rules.refreshTokenIdleSeconds);
+        auto row = m_db.query("UPDATE refresh_tokens SET last_used_at = ?2 WHERE token_hash = ?1 AND last_used_at > ?3 "
+                              "RETURNING account_id",
+                              hash, now, now - m_rules.refreshTokenIdleSeconds);
         if (row.step())
             accountId = row.integer(0);
     }
     const auto account = accountId ? m_accounts.findById(*accountId, now) : std::nullopt;
+    // A refusal leaves the token's last use as it was (the transaction rolls back).
     if (!account)
         return errorAnswer(401, "invalid refresh token");
     if (!account->emailVerified)
         return errorAnswer(401, "email unverified");
     if (account->ban)
         return banAnswer(*account->ban);
-    {
-        auto guard = m_db.lock();
-        m_db.run("UPDATE refresh_tokens SET last_used_at = ?2 WHERE token_hash = ?1", hash, now);
-    }
-    return ApiAnswer{200, sessionAnswer(*account, deviceFingerprint, hash)};
+    Json body = sessionAnswer(*account, deviceFingerprint, hash);
+    transaction.commit();
+    return ApiAnswer{200, body};
 }
 
 ApiAnswer SignIn::logout(const Json& fields)
@@ -163,11 +124,12 @@ ApiAnswer SignIn::logout(const Json& fields)
     if (!token || token->size() > kMaxTokenBytes)
         return errorAnswer(400, "refreshToken required");
     const std::string hash = tokenHash(*token);
-    {
-        auto guard = m_db.lock();
-        m_db.run("DELETE FROM refresh_tokens WHERE token_hash = ?1", hash);
-    }
+    // One transaction: a renewal of the token between the two deletions would leave a
+    // session made from a token that no longer exists.
+    Database::Transaction transaction(m_db);
+    m_db.run("DELETE FROM refresh_tokens WHERE token_hash = ?1", hash);
     m_sessions.endFromRefreshToken(hash);
+    transaction.commit();
     return okAnswer();
 }
 

@@ -16,13 +16,13 @@
 // is good until it goes unused for 30 days. Sign-out forgets the refresh token and ends
 // the sessions it made; it answers 200 whether or not the token was known.
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "core/json.h"
 #include "service/accounts/accounts.h"
 #include "service/accounts/session_table.h"
+#include "service/accounts/sign_in_attempts.h"
 #include "service/common/api_answer.h"
 #include "service/common/clock.h"
 #include "service/storage/database.h"
@@ -30,8 +30,7 @@
 namespace cvn::service {
 
 struct SignInRules {
-    int maxFailures = 5;
-    std::int64_t failureWindowSeconds = 600;
+    SignInLimits attempts;
     std::int64_t refreshTokenIdleSeconds = 30 * 86400;
 };
 
@@ -44,13 +43,6 @@ public:
     ApiAnswer logout(const Json& fields);
 
 private:
-    // Seconds to wait when the e-mail is locked out. Otherwise the attempt is counted as
-    // a failure at once, in the same transaction as the check, and none is answered: a
-    // right password takes the count back. Counting before the slow password check means
-    // attempts that arrive together cannot all pass the check before any of them counts.
-    std::optional<std::int64_t> lockOrCountAttempt(const std::string& email, std::int64_t now);
-    // At most once a minute: forgets failures (and lock rows) older than the window.
-    void sweepOldFailures(std::int64_t now);
     Json sessionAnswer(const Account& account, const std::string& deviceFingerprint,
                        const std::string& refreshTokenHash);
 
@@ -59,7 +51,7 @@ private:
     SessionTable& m_sessions;
     const Clock& m_clock;
     SignInRules m_rules;
-    std::atomic<std::int64_t> m_nextSweep{0};
+    SignInAttempts m_attempts;
 };
 
 } // namespace cvn::service

@@ -230,6 +230,11 @@ std::string nextVersion(const std::string& version)
 
 int publishFirstDemoBuilds(Database& db, const DemoBuildSettings& settings, std::int64_t now)
 {
+    // Demo instances starting together on one database (behind nginx, with one build
+    // tree) take turns, as at the seeding: the later one finds the builds published and
+    // writes none, instead of writing into the same folders at once.
+    Database::Transaction transaction(db);
+    db.lockSchema();
     int published = 0;
     for (const std::string& gameId : demoBuildGames()) {
         if (Builds(db).current(gameId))
@@ -251,6 +256,7 @@ int publishFirstDemoBuilds(Database& db, const DemoBuildSettings& settings, std:
         publishFolder(db, settings, gameId, folder, now);
         ++published;
     }
+    transaction.commit();
     return published;
 }
 

@@ -43,6 +43,7 @@ const std::vector<std::string>& demoBuildGames();
 std::optional<std::filesystem::path> demoGameExecutable();
 
 // Publishes a first build of every demo game that has none yet; answers how many.
+// Instances that start together on one database take turns at it.
 int publishFirstDemoBuilds(Database& db, const DemoBuildSettings& settings, std::int64_t now);
 
 // Publishes the next build of a demo game; answers its version. Throws

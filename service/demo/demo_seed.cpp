@@ -156,6 +156,9 @@ bool seedDemo(Database& db, const Clock& clock)
 {
     const std::int64_t now = unixSeconds(clock.now());
     Database::Transaction transaction(db);
+    // Demo instances starting together on one database take turns, as at the
+    // migrations: the later one finds the data set there and leaves it.
+    db.lockSchema();
     if (db.query("SELECT 1 FROM meta WHERE key = 'demo-seeded'").step())
         return false;
 

@@ -15,7 +15,8 @@
 namespace cvn::service {
 
 // Seeds an empty store once: answers false, changing nothing, when the demo data is
-// already there. All or nothing: a failure leaves the store as it was.
+// already there, also when another instance seeded it while this one started. All or
+// nothing: a failure leaves the store as it was.
 bool seedDemo(Database& db, const Clock& clock);
 
 } // namespace cvn::service

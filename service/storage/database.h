@@ -163,7 +163,8 @@ public:
     // them to its own, so both stores have the same tables.
     virtual void runSchemaScript(std::string_view ddl) = 0;
     virtual bool hasTable(std::string_view name) = 0;
-    // Inside a transaction: waits until no other process is changing the schema.
+    // Inside a transaction: waits until no other process is changing the schema (or
+    // seeding the demo data), and keeps others waiting until the transaction ends.
     virtual void lockSchema() = 0;
 
     // Rows changed by the last statement.

@@ -206,6 +206,17 @@ CREATE TABLE sign_in_locks (
   last_at INTEGER NOT NULL
 );
 )sql"},
+        // Sign-in attempts are numbered per e-mail (the lock row counts them), and a
+        // failure keeps its attempt's number, so a right password takes back the
+        // failures counted before it and no later ones. Failures recorded before have
+        // number 0.
+        {3,
+         "sign-in attempts numbered per e-mail",
+         {},
+         R"sql(
+ALTER TABLE sign_in_locks ADD COLUMN attempts INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sign_in_failures ADD COLUMN attempt INTEGER NOT NULL DEFAULT 0;
+)sql"},
     };
     return versions;
 }

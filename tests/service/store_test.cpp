@@ -79,9 +79,10 @@ TEST_P(StoreTest, AnInterruptedMigrationLeavesTheStoreAsItWas)
 {
     auto db = openMigrated();
     // A store of version 1 where version 2 cannot finish: its last table's name is taken.
-    db->runScript("DELETE FROM schema_migrations WHERE version = 2");
+    db->runScript("DELETE FROM schema_migrations WHERE version >= 2");
     for (const auto table : service::schemaVersions().at(1).tables)
         db->runScript(("DROP TABLE " + std::string(table)).c_str());
+    db->runScript("ALTER TABLE sign_in_failures DROP COLUMN attempt");
     db->runScript("CREATE VIEW sign_in_locks AS SELECT 1 AS taken");
 
     const std::string refusal = refusalOf(*open());
@@ -92,7 +93,7 @@ TEST_P(StoreTest, AnInterruptedMigrationLeavesTheStoreAsItWas)
 
     db->runScript("DROP VIEW sign_in_locks");
     EXPECT_EQ(refusalOf(*open()), "");
-    EXPECT_EQ(recordedVersion(*db), 2);
+    EXPECT_EQ(recordedVersion(*db), service::latestSchemaVersion());
 }
 
 TEST_P(StoreTest, ReplayCacheIsSharedAndRemembersANonceUntilItsRequestLeavesTheWindow)
