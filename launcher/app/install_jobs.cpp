@@ -130,12 +130,12 @@ bool InstallJobs::isRunning(const Ticket& ticket) const
     return isCurrent(ticket) && ticket.drive == m_driveSerial && !m_controller.currentJob->paused;
 }
 
-std::string InstallJobs::folderFor(const GameRecord& game) const
+std::string jobFolderFor(const LauncherController& controller, const GameRecord& game)
 {
-    const auto options = m_controller.installOptions.find(game.id);
-    if (options != m_controller.installOptions.end() && options->second.folder)
+    const auto options = controller.installOptions.find(game.id);
+    if (options != controller.installOptions.end() && options->second.folder)
         return *options->second.folder;
-    return gameFolder(game, m_controller.installStore, m_controller.settings.installDir);
+    return gameFolder(game, controller.installStore, controller.settings.installDir);
 }
 
 ClientRecord& InstallJobs::recordFor(const std::string& folder)
@@ -288,7 +288,7 @@ void InstallJobs::cancelJob()
     const std::string gameId = c.currentJob->gameId;
     std::optional<std::string> folder;
     if (const GameRecord* game = c.findGame(gameId))
-        folder = folderFor(*game);
+        folder = jobFolderFor(m_controller, *game);
     stopRetryTimers();
     c.pendingLaunch.reset();
     DownloadPass* pass = std::exchange(m_runningPass, nullptr);
@@ -422,7 +422,7 @@ QCoro::Task<void> InstallJobs::drive(Ticket ticket)
         interruptForManifest(); // the game left the catalogue: wait for it like for the service
         co_return;
     }
-    const std::string folder = folderFor(*game);
+    const std::string folder = jobFolderFor(m_controller, *game);
     ClientRecordSources sources{c.installStore, c.settings.installDir, m_errorLog, {}};
     const ClientRecord* found = clientRecordFor(c.clientRecords, *game, folder, sources);
     const bool recordFound = found != nullptr;

@@ -92,6 +92,9 @@ struct InstallJobContext {
     bool autoResume = true;
 };
 
+// The folder a job for game works in: the one chosen for the job, else the game's own.
+std::string jobFolderFor(const LauncherController& controller, const GameRecord& game);
+
 class InstallJobs {
 public:
     InstallJobs(InstallJobContext context, InstallJobEngine engine);
@@ -169,7 +172,6 @@ private:
 
     bool isCurrent(const Ticket& ticket) const;
     bool isRunning(const Ticket& ticket) const;
-    std::string folderFor(const GameRecord& game) const;
     ClientRecord& recordFor(const std::string& folder);
 
     LauncherController& m_controller;
