@@ -252,6 +252,7 @@ void InstallJobs::flipPause(bool byPlayer)
     DownloadJob& job = *c.currentJob;
     job.paused = !job.paused;
     if (!job.paused) {
+        job.pausedForPlay = false;
         stopRetryTimers();
         if (job.nextRetryAt && m_lock)
             m_lock->announceRetry(std::nullopt, {});
@@ -359,12 +360,15 @@ void InstallJobs::restoreRemembered()
     job.received = record->received;
     job.total = record->total;
     job.percent = percentOf(record->received, record->total);
+    job.automatic = record->automatic;
+    job.pausedForPlay = record->pausedForPlay;
     job.startedAt = clock().now();
     c.currentJob = std::move(job);
     ++m_jobSerial;
     m_jobManifest.reset();
     game->status = GameStatus::installing;
-    c.autoResume = !record->paused;
+    // An update paused for play is resumed by the automatic updates once no game runs.
+    c.autoResume = !record->paused && !record->pausedForPlay;
     tryAutoResume();
 }
 
@@ -818,7 +822,9 @@ void InstallJobs::saveResumeRecord(bool forced)
         record.dir = options->second.folder;
         record.trustRecord = options->second.trustRecord;
     }
-    record.paused = job.paused && !job.interrupted;
+    record.paused = job.paused && !job.interrupted && !job.pausedForPlay;
+    record.automatic = job.automatic;
+    record.pausedForPlay = job.paused && job.pausedForPlay;
     record.received = job.received;
     record.total = job.total;
     m_controller.rememberedDownload.save(record);

@@ -33,6 +33,11 @@ struct DownloadJob {
     std::optional<std::string> currentFile;
     std::optional<std::string> verifyingFile; // cleared when currentFile changes
     bool paused = false;
+    // Started by the launcher's automatic updates; paused by them because a game
+    // started (not by the player: any resume clears it). Both outlive a restart in the
+    // remembered download.
+    bool automatic = false;
+    bool pausedForPlay = false;
     bool hadWarning = false;              // a problem since the job started or last resumed
     bool interrupted = false;             // stopped by a failure
     std::optional<WallTime> nextRetryAt;
