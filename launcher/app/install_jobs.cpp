@@ -11,6 +11,7 @@
 #include "install/download_messages.h"
 #include "install/game_folder.h"
 #include "install/manifest_verification.h"
+#include "install/resume_store.h"
 #include "install/stored_manifest.h"
 
 #include <exception>
@@ -18,6 +19,10 @@
 
 namespace cvn {
 namespace {
+
+// How often a job another process runs is looked at again (as often as the queue looks
+// whether that process's job has ended).
+constexpr Millis kHeldElsewhereLook{5000};
 
 std::set<std::string> bannedIds(const std::map<std::string, BanState>& bans)
 {
@@ -156,6 +161,7 @@ bool InstallJobs::takeLock(const std::function<void()>& whenHeldElsewhere)
     platform::JobLockAttempt attempt = platform::JobLock::acquire(*m_lockFile);
     if (attempt.lock) {
         m_lock = std::move(attempt.lock);
+        m_lock->announceLimit(m_controller.downloadRate->bytesPerSecond());
         return true;
     }
     if (attempt.holder) {
@@ -247,12 +253,16 @@ void InstallJobs::flipPause(bool byPlayer)
     LauncherController& c = m_controller;
     if (!c.currentJob)
         return;
-    if (c.currentJob->paused && !takeLock())
+    if (c.currentJob->paused && !takeLock()) {
+        followJobHeldElsewhere();
         return;
+    }
     DownloadJob& job = *c.currentJob;
     job.paused = !job.paused;
     if (!job.paused) {
         job.pausedForPlay = false;
+        job.heldElsewhere.reset();
+        m_heldElsewhereLook.cancel();
         stopRetryTimers();
         if (job.nextRetryAt && m_lock)
             m_lock->announceRetry(std::nullopt, {});
@@ -370,6 +380,35 @@ void InstallJobs::restoreRemembered()
     // An update paused for play is resumed by the automatic updates once no game runs.
     c.autoResume = !record->paused && !record->pausedForPlay;
     tryAutoResume();
+    followJobHeldElsewhere();
+}
+
+void InstallJobs::followJobHeldElsewhere()
+{
+    LauncherController& c = m_controller;
+    std::optional<platform::JobLockHolder> holder;
+    if (c.currentJob && c.currentJob->paused && !m_lock && m_lockFile)
+        holder = platform::JobLock::acquire(*m_lockFile).holder; // a lock found free goes again at once
+    if (!holder) {
+        m_heldElsewhereLook.cancel();
+        if (c.currentJob && c.currentJob->heldElsewhere) {
+            c.currentJob->heldElsewhere.reset();
+            c.notify();
+        }
+        return;
+    }
+    DownloadJob& job = *c.currentJob;
+    job.heldElsewhere = std::move(holder);
+    // The other process keeps the remembered download in the same data folder.
+    const ResumeStore theirs = ResumeStore::load(m_lockFile->parent_path());
+    if (const std::optional<ResumeRecord>& record = theirs.remembered(); record && record->id == job.gameId) {
+        job.received = record->received;
+        job.total = record->total;
+        job.percent = percentOf(record->received, record->total);
+    }
+    if (!m_heldElsewhereLook.active())
+        m_heldElsewhereLook = clock().periodic(kHeldElsewhereLook, [this] { followJobHeldElsewhere(); });
+    c.notify();
 }
 
 void InstallJobs::tryAutoResume()
@@ -541,6 +580,8 @@ QCoro::Task<void> InstallJobs::runPass(Ticket ticket, FetchedManifest fetched, s
     if (!isRunning(ticket))
         co_return;
 
+    if (m_lock)
+        m_lock->announceLimit(c.downloadRate->bytesPerSecond()); // the limit may have changed since
     std::unique_ptr<DownloadPass> pass = m_engine.makePass(std::move(inputs), std::move(callbacks));
     m_runningPass = pass.get();
     m_passRunning = true;

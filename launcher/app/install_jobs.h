@@ -170,6 +170,11 @@ private:
     void noteBuild(const std::string& gameId, const FetchedManifest& fetched);
     void logError(const std::string& line) const { m_errorLog.append(line); }
 
+    // While the job here is paused and another process holds the machine's job lock,
+    // the job shows that process's run (DownloadJob::heldElsewhere, its progress from
+    // the remembered download), looked at again every 5 s until the lock is free.
+    void followJobHeldElsewhere();
+
     bool isCurrent(const Ticket& ticket) const;
     bool isRunning(const Ticket& ticket) const;
     ClientRecord& recordFor(const std::string& folder);
@@ -193,6 +198,7 @@ private:
     std::optional<std::string> m_removePartialAfterPass;
     TimerHandle m_retryTimer;
     TimerHandle m_retryTick;
+    TimerHandle m_heldElsewhereLook;
     ResumeSaveThrottle m_resumeThrottle;
     CheckProgress m_checkProgress;
     std::optional<platform::JobLock> m_lock;

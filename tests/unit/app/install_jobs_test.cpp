@@ -648,5 +648,64 @@ TEST_F(InstallJobsTest, AJobHeldElsewhereIsNotStartedAndTheHolderIsNamed)
         << "a paused job lets another process run one";
 }
 
+// The job announces through the machine's job lock the limit it runs with: the one the
+// transfer thread keeps to when it took the lock, and again at every pass.
+TEST_F(InstallJobsTest, AJobAnnouncesTheLimitItRunsWithThroughTheJobLock)
+{
+    const auto lockFile = dir.path() / "install_job.lock";
+    signIn();
+    controller->downloadRate->set(2'097'152); // `cvn install --limit 2`
+    jobs->startJob(kGame);
+    std::optional<platform::JobLockHolder> seen = platform::JobLock::acquire(lockFile).holder;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->limitBytesPerSecond, 2'097'152);
+
+    controller->updateSettings([](Settings& s) { s.downloadLimit = 12.5; });
+    answerManifestAndWaitForPass();
+    seen = platform::JobLock::acquire(lockFile).holder;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->limitBytesPerSecond, 13'107'200) << "the pass runs under the setting now";
+}
+
+// The window shows a job that another process runs (here a second lock handle and a
+// second store stand for `cvn install --limit 4` in a terminal): who runs it, the limit
+// it announced, and its progress from the remembered download it keeps, looked at
+// again every 5 s until the lock is free.
+TEST_F(InstallJobsTest, AJobAnotherProcessRunsShowsItsHolderItsLimitAndItsProgress)
+{
+    platform::JobLockAttempt other = platform::JobLock::acquire(dir.path() / "install_job.lock");
+    ASSERT_TRUE(other.lock);
+    other.lock->announceLimit(4'194'304);
+    ResumeStore theirs = ResumeStore::load(dir.path());
+    ASSERT_TRUE(theirs.save(ResumeRecord{kGame, std::nullopt, true, false, 250, 1000}));
+    controller->rememberedDownload = ResumeStore::load(dir.path());
+    controller->updateSettings([](Settings& s) { s.downloadLimit = 12.5; });
+
+    jobs->restoreRemembered();
+    signIn();
+    controller->services.resumeRememberedDownload();
+    ASSERT_TRUE(controller->currentJob);
+    EXPECT_TRUE(job().paused);
+    ASSERT_TRUE(job().heldElsewhere);
+    EXPECT_EQ(job().heldElsewhere->processId, static_cast<std::int64_t>(::getpid()));
+    EXPECT_EQ(job().heldElsewhere->limitBytesPerSecond, 4'194'304);
+    EXPECT_EQ(job().percent, 25.0);
+    EXPECT_EQ(manifestFetches, 0) << "nothing runs here";
+
+    ASSERT_TRUE(theirs.save(ResumeRecord{kGame, std::nullopt, true, false, 600, 1000}));
+    other.lock->announceLimit(0); // its limit is lifted
+    clock.advance(4900ms);
+    EXPECT_EQ(job().percent, 25.0);
+    clock.advance(100ms);
+    EXPECT_EQ(job().percent, 60.0);
+    ASSERT_TRUE(job().heldElsewhere);
+    EXPECT_EQ(job().heldElsewhere->limitBytesPerSecond, 0);
+
+    other.lock.reset();
+    clock.advance(5s);
+    EXPECT_FALSE(job().heldElsewhere) << "the other process let the job go";
+    EXPECT_TRUE(job().paused);
+}
+
 } // namespace
 } // namespace cvn
