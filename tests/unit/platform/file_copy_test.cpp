@@ -44,17 +44,20 @@ TEST(FileCopy, AStopEndsTheCopyWithinOneStepAndLeavesAPrefixOfTheContent)
     const auto original = folder / "original.pak";
     ASSERT_TRUE(writeFileInPlace(original, content));
 
+    // The copy asks once before it tries a reflink, then before each step.
     struct Case {
         const char* name;
         int answersBeforeStop; // how many times "go on" is answered; -1: never stopped
         bool whole;
+        std::int64_t leastCopied;
         std::int64_t mostCopied;
     };
+    const auto size = static_cast<std::int64_t>(content.size());
     const Case cases[] = {
-        {"stopped before it begins", 0, false, 0},
-        {"stopped after the first step", 1, false, kCopyStepBytes},
-        {"stopped after the second step", 2, false, 2 * kCopyStepBytes},
-        {"never stopped", -1, true, static_cast<std::int64_t>(content.size())},
+        {"stopped before it begins", 0, false, 0, 0},
+        {"stopped after the first step", 2, false, 1, kCopyStepBytes},
+        {"stopped after the second step", 3, false, kCopyStepBytes + 1, 2 * kCopyStepBytes},
+        {"never stopped", -1, true, size, size},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +69,7 @@ TEST(FileCopy, AStopEndsTheCopyWithinOneStepAndLeavesAPrefixOfTheContent)
         EXPECT_EQ(whole, c.whole);
         const std::optional<std::string> copied = readWholeFile(copy);
         ASSERT_TRUE(copied);
+        EXPECT_GE(static_cast<std::int64_t>(copied->size()), c.leastCopied);
         EXPECT_LE(static_cast<std::int64_t>(copied->size()), c.mostCopied);
         EXPECT_EQ(*copied, content.substr(0, copied->size())) << "the part copied is the start of the content";
         if (c.whole) {
