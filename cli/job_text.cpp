@@ -1,5 +1,6 @@
 #include "cli/job_text.h"
 
+#include "install/download_limit.h"
 #include "install/download_outcome.h"
 
 #include <algorithm>
@@ -86,6 +87,8 @@ std::string heldJobText(const platform::JobLockHolder& holder, WallTime now)
                            : std::string("running in another process");
     if (holder.retryAtMs)
         text += ", " + retryCountdown(now, WallTime(std::chrono::milliseconds(*holder.retryAtMs)), holder.retryReason);
+    if (const std::optional<double> limit = downloadLimitOfRate(holder.limitBytesPerSecond))
+        text += ", limit " + downloadLimitValueText(limit) + " MB/s";
     return text;
 }
 

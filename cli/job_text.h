@@ -31,7 +31,8 @@ std::string progressChangeLine(const DownloadJob& job);
 std::string keepsFailingText(const DownloadJob& job);
 
 // The job another process holds: "running in cvn (process 4242)", or while it waits
-// for its automatic retry "running in cvn (process 4242), retrying in 27 s (network)".
+// for its automatic retry "running in cvn (process 4242), retrying in 27 s (network)";
+// with the limit it runs with: "running in cvn (process 4242), limit 4.0 MB/s".
 std::string heldJobText(const platform::JobLockHolder& holder, WallTime now);
 
 // 1,234,567 bytes as "1.2 MB" (decimal units, as disk sizes are sold).

@@ -40,6 +40,12 @@ void AutoUpdates::check()
         m_updating.reset();
         m_pausedForPlay = false;
     }
+    if (!m_updating && c.currentJob && c.currentJob->automatic && c.accessToken) {
+        // Ours before a restart: the remembered download says so, and whether a game
+        // had paused it, so that it resumes once no game runs as it would have.
+        m_updating = c.currentJob->gameId;
+        m_pausedForPlay = c.currentJob->pausedForPlay;
+    }
     if (m_updating) {
         followOwnJob();
         return;
@@ -61,6 +67,7 @@ void AutoUpdates::check()
     if (!c.currentJob || c.currentJob->gameId != *next)
         return; // refused (a toast says why) or queued behind another process
     m_updating = *next;
+    c.currentJob->automatic = true;
     c.toastInfo("Updating " + game->title,
                 "Version " + game->version + " is out and downloads now. Starting a game pauses it.");
 }
@@ -72,6 +79,7 @@ void AutoUpdates::followOwnJob()
     switch (automaticUpdateForPlay(c.runningGameId.has_value(), !job.paused, m_pausedForPlay)) {
     case UpdateForPlay::pause:
         m_pausedForPlay = true;
+        c.currentJob->pausedForPlay = true; // remembered with the pause
         if (c.services.togglePause)
             c.services.togglePause();
         break;

@@ -7,7 +7,9 @@
 // build that fails verification) is not started again until the catalogue offers
 // another version, so that it cannot come back every minute. A game started while such
 // an update downloads pauses it, as the player's Pause would, and the update resumes
-// once no game runs.
+// once no game runs. Both facts live in the job and its remembered download (automatic,
+// pausedForPlay), so an update paused for play before a restart still resumes by
+// itself once no game runs, and one running before it still pauses for a game.
 //
 // It follows the controller's notifications and looks a moment later (a zero-delay
 // timer on the controller's clock), so that whatever notified has finished first: a

@@ -11,6 +11,7 @@
 #include "install/download_messages.h"
 #include "install/game_folder.h"
 #include "install/manifest_verification.h"
+#include "install/resume_store.h"
 #include "install/stored_manifest.h"
 
 #include <exception>
@@ -18,6 +19,10 @@
 
 namespace cvn {
 namespace {
+
+// How often a job another process runs is looked at again (as often as the queue looks
+// whether that process's job has ended).
+constexpr Millis kHeldElsewhereLook{5000};
 
 std::set<std::string> bannedIds(const std::map<std::string, BanState>& bans)
 {
@@ -130,12 +135,12 @@ bool InstallJobs::isRunning(const Ticket& ticket) const
     return isCurrent(ticket) && ticket.drive == m_driveSerial && !m_controller.currentJob->paused;
 }
 
-std::string InstallJobs::folderFor(const GameRecord& game) const
+std::string jobFolderFor(const LauncherController& controller, const GameRecord& game)
 {
-    const auto options = m_controller.installOptions.find(game.id);
-    if (options != m_controller.installOptions.end() && options->second.folder)
+    const auto options = controller.installOptions.find(game.id);
+    if (options != controller.installOptions.end() && options->second.folder)
         return *options->second.folder;
-    return gameFolder(game, m_controller.installStore, m_controller.settings.installDir);
+    return gameFolder(game, controller.installStore, controller.settings.installDir);
 }
 
 ClientRecord& InstallJobs::recordFor(const std::string& folder)
@@ -156,6 +161,7 @@ bool InstallJobs::takeLock(const std::function<void()>& whenHeldElsewhere)
     platform::JobLockAttempt attempt = platform::JobLock::acquire(*m_lockFile);
     if (attempt.lock) {
         m_lock = std::move(attempt.lock);
+        m_lock->announceLimit(m_controller.downloadRate->bytesPerSecond());
         return true;
     }
     if (attempt.holder) {
@@ -247,11 +253,16 @@ void InstallJobs::flipPause(bool byPlayer)
     LauncherController& c = m_controller;
     if (!c.currentJob)
         return;
-    if (c.currentJob->paused && !takeLock())
+    if (c.currentJob->paused && !takeLock()) {
+        followJobHeldElsewhere();
         return;
+    }
     DownloadJob& job = *c.currentJob;
     job.paused = !job.paused;
     if (!job.paused) {
+        job.pausedForPlay = false;
+        job.heldElsewhere.reset();
+        m_heldElsewhereLook.cancel();
         stopRetryTimers();
         if (job.nextRetryAt && m_lock)
             m_lock->announceRetry(std::nullopt, {});
@@ -288,7 +299,7 @@ void InstallJobs::cancelJob()
     const std::string gameId = c.currentJob->gameId;
     std::optional<std::string> folder;
     if (const GameRecord* game = c.findGame(gameId))
-        folder = folderFor(*game);
+        folder = jobFolderFor(m_controller, *game);
     stopRetryTimers();
     c.pendingLaunch.reset();
     DownloadPass* pass = std::exchange(m_runningPass, nullptr);
@@ -359,13 +370,45 @@ void InstallJobs::restoreRemembered()
     job.received = record->received;
     job.total = record->total;
     job.percent = percentOf(record->received, record->total);
+    job.automatic = record->automatic;
+    job.pausedForPlay = record->pausedForPlay;
     job.startedAt = clock().now();
     c.currentJob = std::move(job);
     ++m_jobSerial;
     m_jobManifest.reset();
     game->status = GameStatus::installing;
-    c.autoResume = !record->paused;
+    // An update paused for play is resumed by the automatic updates once no game runs.
+    c.autoResume = !record->paused && !record->pausedForPlay;
     tryAutoResume();
+    followJobHeldElsewhere();
+}
+
+void InstallJobs::followJobHeldElsewhere()
+{
+    LauncherController& c = m_controller;
+    std::optional<platform::JobLockHolder> holder;
+    if (c.currentJob && c.currentJob->paused && !m_lock && m_lockFile)
+        holder = platform::JobLock::acquire(*m_lockFile).holder; // a lock found free goes again at once
+    if (!holder) {
+        m_heldElsewhereLook.cancel();
+        if (c.currentJob && c.currentJob->heldElsewhere) {
+            c.currentJob->heldElsewhere.reset();
+            c.notify();
+        }
+        return;
+    }
+    DownloadJob& job = *c.currentJob;
+    job.heldElsewhere = std::move(holder);
+    // The other process keeps the remembered download in the same data folder.
+    const ResumeStore theirs = ResumeStore::load(m_lockFile->parent_path());
+    if (const std::optional<ResumeRecord>& record = theirs.remembered(); record && record->id == job.gameId) {
+        job.received = record->received;
+        job.total = record->total;
+        job.percent = percentOf(record->received, record->total);
+    }
+    if (!m_heldElsewhereLook.active())
+        m_heldElsewhereLook = clock().periodic(kHeldElsewhereLook, [this] { followJobHeldElsewhere(); });
+    c.notify();
 }
 
 void InstallJobs::tryAutoResume()
@@ -422,7 +465,7 @@ QCoro::Task<void> InstallJobs::drive(Ticket ticket)
         interruptForManifest(); // the game left the catalogue: wait for it like for the service
         co_return;
     }
-    const std::string folder = folderFor(*game);
+    const std::string folder = jobFolderFor(m_controller, *game);
     ClientRecordSources sources{c.installStore, c.settings.installDir, m_errorLog, {}};
     const ClientRecord* found = clientRecordFor(c.clientRecords, *game, folder, sources);
     const bool recordFound = found != nullptr;
@@ -537,6 +580,8 @@ QCoro::Task<void> InstallJobs::runPass(Ticket ticket, FetchedManifest fetched, s
     if (!isRunning(ticket))
         co_return;
 
+    if (m_lock)
+        m_lock->announceLimit(c.downloadRate->bytesPerSecond()); // the limit may have changed since
     std::unique_ptr<DownloadPass> pass = m_engine.makePass(std::move(inputs), std::move(callbacks));
     m_runningPass = pass.get();
     m_passRunning = true;
@@ -818,7 +863,9 @@ void InstallJobs::saveResumeRecord(bool forced)
         record.dir = options->second.folder;
         record.trustRecord = options->second.trustRecord;
     }
-    record.paused = job.paused && !job.interrupted;
+    record.paused = job.paused && !job.interrupted && !job.pausedForPlay;
+    record.automatic = job.automatic;
+    record.pausedForPlay = job.paused && job.pausedForPlay;
     record.received = job.received;
     record.total = job.total;
     m_controller.rememberedDownload.save(record);

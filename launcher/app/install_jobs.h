@@ -92,6 +92,9 @@ struct InstallJobContext {
     bool autoResume = true;
 };
 
+// The folder a job for game works in: the one chosen for the job, else the game's own.
+std::string jobFolderFor(const LauncherController& controller, const GameRecord& game);
+
 class InstallJobs {
 public:
     InstallJobs(InstallJobContext context, InstallJobEngine engine);
@@ -167,9 +170,13 @@ private:
     void noteBuild(const std::string& gameId, const FetchedManifest& fetched);
     void logError(const std::string& line) const { m_errorLog.append(line); }
 
+    // While the job here is paused and another process holds the machine's job lock,
+    // the job shows that process's run (DownloadJob::heldElsewhere, its progress from
+    // the remembered download), looked at again every 5 s until the lock is free.
+    void followJobHeldElsewhere();
+
     bool isCurrent(const Ticket& ticket) const;
     bool isRunning(const Ticket& ticket) const;
-    std::string folderFor(const GameRecord& game) const;
     ClientRecord& recordFor(const std::string& folder);
 
     LauncherController& m_controller;
@@ -191,6 +198,7 @@ private:
     std::optional<std::string> m_removePartialAfterPass;
     TimerHandle m_retryTimer;
     TimerHandle m_retryTick;
+    TimerHandle m_heldElsewhereLook;
     ResumeSaveThrottle m_resumeThrottle;
     CheckProgress m_checkProgress;
     std::optional<platform::JobLock> m_lock;

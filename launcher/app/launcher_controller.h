@@ -228,6 +228,7 @@ public:
     std::set<std::string> trustSizes;         // the next job accepts files of the right size unhashed
     std::set<std::string> registryChecked;
     std::set<std::string> oneTimeCheck;
+    std::set<std::string> oldCopyRemovals;    // games whose old folder is being removed
 
     // --- Launch and queue -----------------------------------------------------------
     std::optional<std::string> runningGameId;

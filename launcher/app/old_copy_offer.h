@@ -3,8 +3,10 @@
 // old copy (the move only read it). This toast offers to delete it. The deletion
 // follows the uninstall's rules for a game folder (install/game_folder_removal.h: only
 // a real folder holding the game's executable, never the home folder or one holding
-// it), and is refused when the game meanwhile lives in that folder again or a job runs
-// for it.
+// it). Right before it starts, it is refused with its reason when the game meanwhile
+// lives in that folder again, is no longer installed, its folder no longer holds it, a
+// job runs for it, or another game is installed or downloading inside or around the
+// old folder. The toast stays up; a press while the removal runs does nothing.
 
 #include "app/launcher_controller.h"
 

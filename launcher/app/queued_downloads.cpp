@@ -47,13 +47,8 @@ void QueuedDownloads::install()
 
 void QueuedDownloads::change(const std::function<bool(DownloadQueue&)>& edit)
 {
-    DownloadQueueStore& store = m_controller.downloadQueue;
-    store.reload();
-    DownloadQueue queue = store.queue();
-    if (!edit(queue))
-        return;
-    store.save(std::move(queue));
-    m_controller.notify();
+    if (m_controller.downloadQueue.change(edit))
+        m_controller.notify();
 }
 
 void QueuedDownloads::enqueue(const std::string& gameId, std::optional<std::string> folder, bool trustRecord)

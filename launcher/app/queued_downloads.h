@@ -6,8 +6,9 @@
 // may take a game out or move it to the front. A waiting game that leaves the
 // catalogue, is banned or is uninstalled meanwhile leaves the queue with a toast.
 //
-// The window and `cvn` share the file: every change reads it again first, so a game
-// that a command queued behind the window's job starts after it. While another process
+// The window and `cvn` share the file: every change reads it again first and writes it
+// back under the queue's lock, so a game that a command queued behind the window's job
+// starts after it and no change made at the same instant is lost. While another process
 // holds the machine's job and games wait, the launcher looks every 5 s whether the job
 // has ended and then starts the first of them. The command line never starts a queued
 // game on its own (`startsQueued` false): it runs only the job it was asked for.
@@ -45,7 +46,7 @@ public:
     void dropUninstalled(const std::string& gameId);
 
 private:
-    // Changes the queue as it is on disk now, saves it and notifies.
+    // Changes the queue as it is on disk now (under its lock), saves it and notifies.
     void change(const std::function<bool(DownloadQueue&)>& edit);
     void drop(const std::string& gameId, QueueDrop why);
     void keepPollingWhileHeldElsewhere(bool held);

@@ -9,9 +9,9 @@
 #include "install/download_messages.h"
 #include "install/file_placement.h"
 #include "install/partial_files.h"
+#include "install/source_copy.h"
 #include "net/sha256_stream.h"
 #include "platform/drive_name.h"
-#include "platform/file_copy.h"
 #include "platform/file_ops.h"
 
 #include <algorithm>
@@ -341,18 +341,19 @@ QCoro::Task<std::optional<FileOutcome>> BlockDownloader::takeFromSource(FileJob&
     // download): the journal goes first, so that it can never describe the copy.
     const std::int64_t present = presentBytesOf(file);
     removeQuietly(journalPathFor(job.partial));
-    auto copying = runOnWorker([source, partial = job.partial]() -> std::optional<std::string> {
-        try {
-            platform::createFolders(partial.parent_path());
-            platform::copyFileContent(source, partial);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        return sha256HexOfFile(pathToUtf8(partial));
+    // The stop request outlives the run, and the run awaits the copy.
+    auto copying = runOnWorker([source, partial = job.partial, stop = &m_run.stop] {
+        return copyAndHash(source, partial, [stop] { return stop->any(); });
     });
-    const std::optional<std::string> digest = co_await copying;
+    const SourceCopy copy = co_await copying;
     m_run.progress.subtract(present);
-    if (digest != file.sha256) {
+    if (copy.stopped) {
+        // The part copied stays in the partial file for the next run to copy again
+        // or to continue; it has no journal and is never placed without its check.
+        m_run.currentFile(file.path);
+        co_return m_run.stopOutcome();
+    }
+    if (copy.digest != file.sha256) {
         // Damaged or changed in the source folder, or not copied: downloaded instead.
         removeQuietly(job.partial);
         m_run.currentFile(file.path);

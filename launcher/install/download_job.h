@@ -14,6 +14,7 @@
 #include "install/download_outcome.h"
 #include "install/file_checks.h"
 #include "install/manifest.h"
+#include "platform/job_lock.h"
 
 #include <cstdint>
 #include <map>
@@ -33,6 +34,16 @@ struct DownloadJob {
     std::optional<std::string> currentFile;
     std::optional<std::string> verifyingFile; // cleared when currentFile changes
     bool paused = false;
+    // Started by the launcher's automatic updates; paused by them because a game
+    // started (not by the player: any resume clears it). Both outlive a restart in the
+    // remembered download.
+    bool automatic = false;
+    bool pausedForPlay = false;
+    // The job runs in another process that holds the machine's job lock (`cvn install`
+    // in a terminal): who it is, its retry and the speed limit it runs with. Set while
+    // the job here is paused and that process runs it; received and total then follow
+    // the remembered download that process keeps.
+    std::optional<platform::JobLockHolder> heldElsewhere;
     bool hadWarning = false;              // a problem since the job started or last resumed
     bool interrupted = false;             // stopped by a failure
     std::optional<WallTime> nextRetryAt;

@@ -1,5 +1,6 @@
 #include "install/download_limit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -70,6 +71,14 @@ DownloadLimitReading downloadLimitFromText(std::string_view text)
     if (!reading.error.empty())
         reading.error = notASpeed(shown);
     return reading;
+}
+
+std::optional<double> downloadLimitOfRate(std::int64_t bytesPerSecond)
+{
+    if (bytesPerSecond <= 0)
+        return std::nullopt;
+    const long long tenths = std::max<long long>(kMinTenths, std::llround(double(bytesPerSecond) * 10.0 / kBytesPerMegabyte));
+    return static_cast<double>(tenths) / 10.0;
 }
 
 std::int64_t downloadLimitBytesPerSecond(std::optional<double> limit)

@@ -26,6 +26,10 @@ DownloadLimitReading downloadLimitFromText(std::string_view text);
 
 // Bytes per second of a limit; 0 for none.
 std::int64_t downloadLimitBytesPerSecond(std::optional<double> limit);
+// The limit a rate in bytes per second keeps to (the transfer thread's live value,
+// another process's announced one): none for 0 or less, else MB/s to one decimal,
+// so that downloadLimitBytesPerSecond's answers come back as they were.
+std::optional<double> downloadLimitOfRate(std::int64_t bytesPerSecond);
 
 // "12.5" for the settings field and the command line; "off" without a limit.
 std::string downloadLimitValueText(std::optional<double> limit);

@@ -14,6 +14,8 @@ std::optional<ResumeRecord> resumeRecordFromJson(const Json& document)
     record.paused = boolField(document, "paused").valueOr(false);
     record.received = integerField(document, "received").valueOr(0);
     record.total = integerField(document, "total").valueOr(0);
+    record.automatic = boolField(document, "automatic").valueOr(false);
+    record.pausedForPlay = boolField(document, "pausedForPlay").valueOr(false);
     return record;
 }
 
@@ -27,6 +29,10 @@ std::string resumeRecordText(const ResumeRecord& record)
     document["paused"] = record.paused;
     document["received"] = record.received;
     document["total"] = record.total;
+    if (record.automatic)
+        document["automatic"] = true;
+    if (record.pausedForPlay)
+        document["pausedForPlay"] = true;
     return dumpCompact(document);
 }
 

@@ -47,7 +47,7 @@ std::string Sha256Stream::finishHex()
     return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
-std::optional<std::string> sha256HexOfFile(const std::string& utf8Path)
+std::optional<std::string> sha256HexOfFile(const std::string& utf8Path, const std::function<bool()>& stopped)
 {
     std::ifstream in(pathFromUtf8(utf8Path), std::ios::binary);
     if (!in)
@@ -55,6 +55,8 @@ std::optional<std::string> sha256HexOfFile(const std::string& utf8Path)
     Sha256Stream hash;
     std::string buffer(1 << 16, '\0');
     while (in) {
+        if (stopped && stopped())
+            return std::nullopt;
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         hash.add(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
     }

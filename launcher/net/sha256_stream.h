@@ -3,6 +3,7 @@
 // A stream can be moved, so that a worker can finish what the transfer thread began;
 // a moved-from stream may only be assigned to or destroyed.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ private:
 };
 
 // The SHA-256 (lower-case hexadecimal) of a whole file, read in pieces; none when
-// it cannot be read.
-std::optional<std::string> sha256HexOfFile(const std::string& utf8Path);
+// it cannot be read, or when stopped (asked before each piece) answered true.
+std::optional<std::string> sha256HexOfFile(const std::string& utf8Path, const std::function<bool()>& stopped = {});
 
 } // namespace cvn

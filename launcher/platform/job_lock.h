@@ -22,6 +22,9 @@ struct JobLockHolder {
     // the Unix epoch) and the failure it retries after ("network", ...).
     std::optional<std::int64_t> retryAtMs;
     std::string retryReason;
+    // The download speed limit the holder's job runs with (its setting, or a limit given
+    // for that one run), so that another process shows the limit really in force; 0: none.
+    std::int64_t limitBytesPerSecond = 0;
 };
 
 class JobLock {
@@ -39,14 +42,19 @@ public:
 
     bool held() const { return m_handle != kNoHandle; }
     void release();
-    // Rewrites the holder text: this process, and the retry its job waits for (none
-    // while the job runs), so that another process can show the countdown.
+    // Rewrite the holder text: this process, the retry its job waits for (none while
+    // the job runs) and the speed limit it runs with, so that another process can show
+    // the countdown and the limit. Each keeps what the other announced.
     void announceRetry(std::optional<std::int64_t> retryAtMs, const std::string& reason);
+    void announceLimit(std::int64_t bytesPerSecond);
 
 private:
     static constexpr std::intptr_t kNoHandle = -1;
     explicit JobLock(std::intptr_t handle) : m_handle(handle) {}
+    void announce(); // writes m_announced, with this process's id and program
+
     std::intptr_t m_handle = kNoHandle;
+    JobLockHolder m_announced;
 };
 
 struct JobLockAttempt {
@@ -56,8 +64,9 @@ struct JobLockAttempt {
 };
 
 // How the holder text reads and is written: "<pid>\n<program>\n", then
-// "retry <ms> <reason>\n" while a retry is awaited. Unreadable text gives a holder
-// with process id 0 and no program; an unreadable retry line gives no retry.
+// "retry <ms> <reason>\n" while a retry is awaited and "limit <bytes per second>\n"
+// while a limit is on. Unreadable text gives a holder with process id 0 and no
+// program; an unreadable retry or limit line gives no retry or no limit.
 std::string jobLockHolderText(const JobLockHolder& holder);
 JobLockHolder parseJobLockHolder(const std::string& text);
 

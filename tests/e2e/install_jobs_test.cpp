@@ -275,12 +275,13 @@ class InterruptedInstall : public InstallThroughCli {
 protected:
     InterruptedInstall() : InstallThroughCli({"--throttle", "1500000"}) {}
 
-    // Starts `cvn install emberfall` and waits until it is writing partial files.
-    void startInstall()
+    // Starts `cvn install emberfall` (with options) and waits until it is writing
+    // partial files.
+    void startInstall(const QStringList& options = {})
     {
         running.setProcessEnvironment(environment());
         running.setProgram(CVN_CLI_BIN);
-        running.setArguments({"install", "emberfall"});
+        running.setArguments(QStringList{"install", "emberfall"} + options);
         running.start();
         ASSERT_TRUE(running.waitForStarted());
         ASSERT_TRUE(test::pumpUntil([&] { return fs::exists(partialFolderOf(gameFolder().string())); }, 30s));
@@ -319,6 +320,21 @@ TEST_F(InterruptedInstall, CtrlCPausesTheDownloadAndTheNextInstallFinishesIt)
     ASSERT_EQ(resumed.code, 0) << resumed.err;
     expectVerifiedBuild(gameFolder(), "2.3.1");
     EXPECT_FALSE(fs::exists(dataFolder() / "download_resume.json"));
+}
+
+// The limit given to one run reaches other processes through the job lock: `cvn status`
+// (as the window's panel) shows the limit the download really runs with, which is not
+// the setting (none here).
+TEST_F(InterruptedInstall, AnotherProcessSeesTheLimitTheRunningInstallWasGiven)
+{
+    signIn();
+    startInstall({"--limit", "0.5"});
+    const std::string status = cvn({"status"}).out;
+    EXPECT_NE(status.find(", running in cvn (process " + std::to_string(running.processId()) + "), limit 0.5 MB/s\n"),
+              std::string::npos)
+        << status;
+    ::kill(static_cast<pid_t>(running.processId()), SIGINT);
+    EXPECT_EQ(waitForEnd(), 130);
 }
 
 TEST_F(InterruptedInstall, ASecondGameIsQueuedBehindAnotherProcessAndWaitsForItsTurn)

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (holder.processId > 0) {
         const auto again = cvn::platform::parseJobLockHolder(cvn::platform::jobLockHolderText(holder));
-        if (again.processId != holder.processId || again.program != holder.program)
+        if (again.processId != holder.processId || again.program != holder.program ||
+            again.limitBytesPerSecond != holder.limitBytesPerSecond || holder.limitBytesPerSecond < 0)
             std::abort();
     }
     return 0;

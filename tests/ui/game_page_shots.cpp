@@ -88,11 +88,11 @@ void shootGamePages(LauncherWindow& ui, const std::function<void(const char*)>& 
         check(ui.waitForItem("downloadPanel"), panel.name);
         shot(panel.name);
     }
-    controller.settings.downloadLimit = 12.5;
+    controller.updateSettings([](Settings& s) { s.downloadLimit = 12.5; });
     controller.currentJob = [] { DownloadJob j = jobAt(47.0, 12 * kMiB); j.copied = 310 * kMiB; return j; }();
     controller.notify();
     shot("23l-panel-moved-with-a-limit.png");
-    controller.settings.downloadLimit.reset();
+    controller.updateSettings([](Settings& s) { s.downloadLimit.reset(); });
     controller.launchCheckGameId = "emberfall";
     interfaceContext().fileCheckFraction = [] { return std::optional<double>(0.37); };
     controller.currentJob = jobAt(12, 0);

@@ -27,10 +27,11 @@ std::string readAll(int fd)
     }
 }
 
-void writeHolder(int fd, std::optional<std::int64_t> retryAtMs = std::nullopt, const std::string& reason = {})
+void writeHolder(int fd, JobLockHolder holder = {})
 {
-    const std::string text = jobLockHolderText(
-        {static_cast<std::int64_t>(::getpid()), currentExecutablePath().filename().string(), retryAtMs, reason});
+    holder.processId = static_cast<std::int64_t>(::getpid());
+    holder.program = currentExecutablePath().filename().string();
+    const std::string text = jobLockHolderText(holder);
     if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) >= 0)
         (void)::fsync(fd); // the holder text only helps a second process's message
 }
@@ -59,10 +60,10 @@ JobLockAttempt JobLock::acquire(const std::filesystem::path& file)
     return attempt;
 }
 
-void JobLock::announceRetry(std::optional<std::int64_t> retryAtMs, const std::string& reason)
+void JobLock::announce()
 {
     if (m_handle != kNoHandle)
-        writeHolder(static_cast<int>(m_handle), retryAtMs, reason);
+        writeHolder(static_cast<int>(m_handle), m_announced);
 }
 
 void JobLock::release()

@@ -41,11 +41,11 @@ std::string readAll(HANDLE file)
     return text;
 }
 
-void writeHolder(HANDLE file, std::optional<std::int64_t> retryAtMs = std::nullopt, const std::string& reason = {})
+void writeHolder(HANDLE file, JobLockHolder holder = {})
 {
-    const std::string text =
-        jobLockHolderText({static_cast<std::int64_t>(GetCurrentProcessId()),
-                           fromWide(currentExecutablePath().filename().wstring()), retryAtMs, reason});
+    holder.processId = static_cast<std::int64_t>(GetCurrentProcessId());
+    holder.program = fromWide(currentExecutablePath().filename().wstring());
+    const std::string text = jobLockHolderText(holder);
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
         return;
@@ -81,10 +81,10 @@ JobLockAttempt JobLock::acquire(const std::filesystem::path& file)
     return attempt;
 }
 
-void JobLock::announceRetry(std::optional<std::int64_t> retryAtMs, const std::string& reason)
+void JobLock::announce()
 {
     if (m_handle != kNoHandle)
-        writeHolder(asHandle(m_handle), retryAtMs, reason);
+        writeHolder(asHandle(m_handle), m_announced);
 }
 
 void JobLock::release()

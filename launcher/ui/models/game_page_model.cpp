@@ -1,6 +1,7 @@
 #include "ui/models/game_page_model.h"
 
 #include "app/launcher_controller.h"
+#include "install/download_limit.h"
 #include "ui/interface_context.h"
 #include "ui/models/router.h"
 #include "ui/models/shell_model.h"
@@ -210,7 +211,9 @@ std::optional<DownloadPanelView> panelOf(const InterfaceContext& context, const 
     std::optional<double> check;
     if (context.controller->launchCheckGameId == gameId && context.fileCheckFraction)
         check = context.fileCheckFraction();
-    return downloadPanelView(*job, check, clock().now(), context.controller->settings.downloadLimit);
+    // The limit the transfer thread keeps to: the setting, or a one-run limit.
+    return downloadPanelView(*job, check, clock().now(),
+                             downloadLimitOfRate(context.controller->downloadRate->bytesPerSecond()));
 }
 
 } // namespace

@@ -43,6 +43,19 @@ std::string pausedStatus(const DownloadJob& job, WallTime now)
     return "Connection problem · " + countdown;
 }
 
+// A job another process runs: who runs it, and its retry countdown while it waits.
+std::string heldElsewhereStatus(const platform::JobLockHolder& holder, WallTime now)
+{
+    std::string text = holder.processId > 0
+                           ? "Downloading in " + (holder.program.empty() ? std::string("another program") : holder.program) +
+                                 " (process " + std::to_string(holder.processId) + ")"
+                           : std::string("Downloading in another program");
+    if (const std::optional<std::int64_t> wait =
+            holder.retryAtMs ? secondsUntilRetry(WallTime(Millis(*holder.retryAtMs)), now) : std::nullopt)
+        text += " · retrying in " + std::to_string(*wait) + " s";
+    return text;
+}
+
 std::string runningStatus(const DownloadJob& job)
 {
     if (job.total >= 1 && job.received >= job.total)
@@ -138,9 +151,16 @@ DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double
         view.bar = std::clamp(*checkFraction, 0.0, 1.0);
         return view;
     }
-    view.status = job.paused ? pausedStatus(job, now) : runningStatus(job);
     view.percent = progressPercentText(job.percent);
     view.bar = progressFraction(job.percent);
+    if (job.heldElsewhere) {
+        // That process's run, under the limit it keeps to (a one-run `--limit` or its
+        // setting), which need not be this window's setting.
+        view.status = heldElsewhereStatus(*job.heldElsewhere, now);
+        view.detail = detailLine(job, downloadLimitOfRate(job.heldElsewhere->limitBytesPerSecond));
+        return view;
+    }
+    view.status = job.paused ? pausedStatus(job, now) : runningStatus(job);
     if (!job.paused)
         view.detail = detailLine(job, downloadLimit);
     return view;

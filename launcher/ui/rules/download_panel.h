@@ -38,8 +38,10 @@ struct DownloadPanelView {
 };
 
 // checkFraction: the pre-launch file check's progress while one runs for this game.
-// downloadLimit: the download speed limit in MB/s when one is on; the line under the
-// status then says so ("Speed limit 12.5 MB/s").
+// downloadLimit: the download speed limit in MB/s this process's run keeps to when one
+// is on; the line under the status then says so ("Speed limit 12.5 MB/s"). A job that
+// another process runs (heldElsewhere) names that process and shows the limit it
+// announced instead.
 DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double> checkFraction, WallTime now,
                                     std::optional<double> downloadLimit = std::nullopt);
 

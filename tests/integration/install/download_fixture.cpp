@@ -90,6 +90,10 @@ RecordedRun runDownload(const DownloadInputs& inputs, const std::filesystem::pat
         notify();
     };
     callbacks.warning = [&](const std::string& message) { recorded.warnings.push_back(message); };
+    callbacks.verifying = [&](const std::string& path) {
+        recorded.verifying.push_back(path);
+        notify();
+    };
     callbacks.progress = [&](std::int64_t received, std::int64_t total, std::int64_t speed) {
         recorded.progress.emplace_back(received, total, speed);
         notify();

@@ -30,11 +30,12 @@ ManifestBlocks matchingBlockListFor(const std::string& content, std::int64_t blo
 struct RecordedRun : DownloadResult {
     std::vector<std::string> warnings;
     std::vector<std::string> done;
+    std::vector<std::string> verifying; // files the run began to check (or to copy and check)
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> progress;
 };
 
-// Called with the running downloader after every progress report and finished file
-// (to pause or cancel it mid-run).
+// Called with the running downloader after every progress report, finished file and
+// file it begins to check or copy from a source folder (to pause or cancel it mid-run).
 using DuringRun = std::function<void(BlockDownloader&, const RecordedRun&)>;
 
 // Runs one download on this thread, trusting the authority in caFile.

@@ -5,6 +5,7 @@
 #include "download_fixture.h"
 #include "install/chunk_journal.h"
 #include "install/partial_files.h"
+#include "platform/file_copy.h"
 
 #include <sys/stat.h>
 
@@ -117,6 +118,40 @@ TEST_F(SourceCopyTest, CopiesCutShortByAKillAreCopiedAgainWithoutTheNetwork)
     EXPECT_EQ(requestCount(), 0u);
     for (const auto& [path, route] : routes)
         EXPECT_EQ(onDisk(path), route->content()) << path;
+}
+
+// A pause while files are copied from the old folder (here asked for as the first copy
+// begins, while it runs on a worker) ends that copy within a step instead of letting it
+// run to its end and be hashed: the run ends paused with nothing placed or counted as
+// copied, and the next run copies again, still without the network.
+TEST_F(SourceCopyTest, APauseDuringACopyEndsItAndTheNextRunCopiesAgain)
+{
+    publishGameInOldFolder();
+    const std::int64_t hugeSize = 3 * platform::kCopyStepBytes;
+    addFile("data/huge.pak", patternBytes(static_cast<std::size_t>(hugeSize), 5), 1024 * KiB);
+    ASSERT_TRUE(writeFileInPlace(oldPath("data/huge.pak"), routes.at("data/huge.pak")->content()));
+
+    const RecordedRun paused =
+        download([&](DownloadInputs& inputs) { inputs.sourceFolder = pathToUtf8(old.path()); },
+                 [](BlockDownloader& downloader, const RecordedRun& so) {
+                     if (!so.verifying.empty())
+                         downloader.requestPause();
+                 });
+
+    EXPECT_EQ(paused.outcome, DownloadOutcome::paused) << paused.message;
+    ASSERT_FALSE(paused.verifying.empty());
+    EXPECT_EQ(paused.verifying[0], "data/huge.pak") << "the largest file is copied first";
+    EXPECT_TRUE(paused.done.empty()) << "nothing is placed after the pause";
+    EXPECT_EQ(paused.bytesCopied, 0);
+    EXPECT_LT(fileLength(partialPath("data/huge.pak")).value_or(0), hugeSize) << "the copy ran to its end";
+    EXPECT_FALSE(std::filesystem::exists(finalPath("data/huge.pak"))) << "placed after the pause";
+    EXPECT_EQ(requestCount(), 0u);
+
+    const RecordedRun next = move();
+    EXPECT_EQ(next.outcome, DownloadOutcome::completed) << next.message;
+    EXPECT_EQ(requestCount(), 0u);
+    for (const auto& [path, route] : routes)
+        EXPECT_TRUE(onDisk(path) == route->content()) << path; // no 24 MiB in a failure's text
 }
 
 } // namespace

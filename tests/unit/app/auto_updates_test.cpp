@@ -14,7 +14,7 @@ using namespace test;
 
 class AutoUpdatesTest : public InstallJobsTest {
 protected:
-    AutoUpdatesTest() : queue(*controller, *jobs, true), updates(*controller)
+    AutoUpdatesTest()
     {
         // Two installed games behind the catalogue's 1.0.0, one up to date.
         for (const auto& [id, title, installed] :
@@ -25,9 +25,40 @@ protected:
             controller->games.push_back(game);
             controller->installStore.recordInstall(id, installed, std::nullopt, "Game.exe", 10);
         }
-        queue.install();
-        updates.install();
+        startWindowParts();
         signIn();
+    }
+
+    // The window's queue and automatic updates on the controller.
+    void startWindowParts()
+    {
+        queue.emplace(*controller, *jobs, true);
+        updates.emplace(*controller);
+        queue->install();
+        updates->install();
+    }
+
+    // The launcher closes and starts again on the same data folder: a fresh controller
+    // (settings and the remembered download read from the disk), jobs and automatic
+    // updates; the catalogue is applied (which restores the remembered download) and
+    // the player signs in, with gameRunning running meanwhile or not.
+    void restartLauncher(std::optional<std::string> gameRunning)
+    {
+        updates.reset();
+        queue.reset();
+        jobs.reset();
+        const std::vector<GameRecord> catalogue = controller->games;
+        makeController(controller->installStore);
+        controller->settings.installDir = games.path().string();
+        controller->games = catalogue;
+        controller->runningGameId = std::move(gameRunning);
+        makeJobs(dir.path() / "install_job.lock");
+        startWindowParts();
+        jobs->restoreRemembered();
+        signIn();
+        controller->services.resumeRememberedDownload();
+        controller->notify();
+        clock.advance(0ms);
     }
 
     void turnOn()
@@ -50,8 +81,8 @@ protected:
 
     std::string jobGame() const { return controller->currentJob ? controller->currentJob->gameId : "none"; }
 
-    QueuedDownloads queue;
-    AutoUpdates updates;
+    std::optional<QueuedDownloads> queue;
+    std::optional<AutoUpdates> updates;
 };
 
 TEST_F(AutoUpdatesTest, GamesBehindTheCatalogueUpdateOneAtATimeAndOncePerCatalogue)
@@ -121,6 +152,62 @@ TEST_F(AutoUpdatesTest, AGameStartedDuringTheUpdatePausesItUntilItEnds)
     clock.advance(0ms);
     EXPECT_FALSE(controller->currentJob->paused);
     waitForPasses(2);
+}
+
+// The pause for play outlives a restart of the launcher: the update comes back paused
+// and resumes by itself once no game runs, whether the game ended before the restart
+// or runs on after it; and being the launcher's own update still, a game started later
+// pauses it again.
+class AutoUpdateRestartTest : public AutoUpdatesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AutoUpdateRestartTest, AnUpdatePausedForPlayResumesAfterARestartOnceNoGameRuns)
+{
+    const bool stillPlaying = GetParam();
+    turnOn();
+    answerManifestAndWaitForPass();
+    controller->runningGameId = "dusk";
+    controller->notify();
+    clock.advance(0ms);
+    test::pumpEvents();
+    ASSERT_EQ(jobGame(), "ashen");
+    ASSERT_TRUE(controller->currentJob->paused);
+
+    restartLauncher(stillPlaying ? std::optional<std::string>("dusk") : std::nullopt);
+    ASSERT_EQ(jobGame(), "ashen") << "the remembered download comes back";
+    if (stillPlaying) {
+        EXPECT_TRUE(controller->currentJob->paused) << "the game that paused it still runs";
+        controller->runningGameId.reset();
+        controller->notify();
+        clock.advance(0ms);
+    }
+    EXPECT_FALSE(controller->currentJob->paused) << "the update waits for nobody";
+    answerManifestAndWaitForPass();
+
+    controller->runningGameId = "dusk";
+    controller->notify();
+    clock.advance(0ms);
+    test::pumpEvents();
+    EXPECT_TRUE(controller->currentJob->paused) << "a game started after the restart pauses it too";
+}
+
+INSTANTIATE_TEST_SUITE_P(GameAtRestart, AutoUpdateRestartTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "StillRunning" : "EndedBefore");
+                         });
+
+// A player's own pause is still the player's after a restart: nothing resumes it.
+TEST_F(AutoUpdatesTest, AnUpdateThePlayerPausedStaysPausedAfterARestart)
+{
+    turnOn();
+    answerManifestAndWaitForPass();
+    jobs->togglePause();
+    test::pumpEvents();
+    ASSERT_TRUE(controller->currentJob->paused);
+
+    restartLauncher(std::nullopt);
+    ASSERT_EQ(jobGame(), "ashen");
+    EXPECT_TRUE(controller->currentJob->paused);
+    EXPECT_EQ(manifestFetches, 1);
 }
 
 TEST_F(AutoUpdatesTest, NothingStartsWhileAGameRunsOrThePlayersDownloadsComeFirst)

@@ -24,9 +24,13 @@ inline GameRecord gameNamed(const std::string& id, const std::string& title)
 
 class ControllerTest : public ::testing::Test {
 protected:
-    ControllerTest() : use(clock)
+    ControllerTest() : use(clock) { makeController(); }
+
+    // A controller on the test's data folder (a fresh one stands for a restart), with
+    // the scripted services and the toast hooks.
+    void makeController(InstallStore installs = {})
     {
-        controller = std::make_unique<LauncherController>(std::vector<GameRecord>{}, InstallStore{}, dir.path());
+        controller = std::make_unique<LauncherController>(std::vector<GameRecord>{}, std::move(installs), dir.path());
         auto& s = controller->services;
         s.fetchCatalogue = [this]() -> QCoro::Task<CatalogueFetch> {
             ++catalogueFetches;

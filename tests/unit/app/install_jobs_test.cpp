@@ -379,80 +379,169 @@ TEST_F(InstallJobsTest, ACompletedJobRecordsTheInstallEverywhere)
     EXPECT_EQ(reports[1]["errors"], 3);
 }
 
-TEST_F(InstallJobsTest, AMoveCopiesFromTheOldFolderAndThenOffersToRemoveIt)
-{
+// A move of the installed game into another folder that completes: the new folder
+// holds the game and the old one still holds the old copy; answers the offer's toast.
+class OldCopyTest : public InstallJobsTest {
+protected:
+    Toast moveAndTakeOffer()
+    {
+        std::filesystem::create_directories(oldFolder);
+        EXPECT_TRUE(writeFileInPlace(oldFolder / "Emberfall.exe", "the game"));
+        controller->installStore.recordInstall(kGame, "1.0.0", std::nullopt, "Emberfall.exe", 8);
+        signIn();
+        jobs->startJob(kGame, newFolder.string());
+        answerManifestAndWaitForPass();
+        std::filesystem::create_directories(newFolder);
+        EXPECT_TRUE(writeFileInPlace(newFolder / "Emberfall.exe", "the game"));
+        endPass(DownloadResult{.outcome = DownloadOutcome::completed});
+        EXPECT_FALSE(toasts.empty());
+        return toasts.empty() ? Toast{} : toasts[0];
+    }
+
+    // Presses the offer and waits for the answer toast.
+    const Toast& press(const Toast& offer)
+    {
+        const std::size_t before = toasts.size();
+        EXPECT_TRUE(offer.action);
+        if (offer.action)
+            offer.action();
+        test::pumpUntil([&] { return toasts.size() > before; }, 5s);
+        EXPECT_GT(toasts.size(), before) << "the press was not answered";
+        return toasts.back();
+    }
+
     const std::filesystem::path oldFolder = folder();
+    const std::filesystem::path newFolder = games.path() / "elsewhere" / "Emberfall";
+};
+
+TEST_F(OldCopyTest, AMoveCopiesFromTheOldFolderAndThenOffersToRemoveIt)
+{
     std::filesystem::create_directories(oldFolder);
     ASSERT_TRUE(writeFileInPlace(oldFolder / "Emberfall.exe", "the game"));
     controller->installStore.recordInstall(kGame, "1.0.0", std::nullopt, "Emberfall.exe", 8);
-    const std::string newFolder = (games.path() / "elsewhere" / "Emberfall").string();
     signIn();
 
-    jobs->startJob(kGame, newFolder);
+    jobs->startJob(kGame, newFolder.string());
     answerManifestAndWaitForPass();
-    EXPECT_EQ(passInputs[0].gameFolder, newFolder);
+    EXPECT_EQ(passInputs[0].gameFolder, newFolder.string());
     EXPECT_EQ(passInputs[0].sourceFolder, oldFolder.string());
     passCallbacks.copied("Emberfall.exe", 8);
     EXPECT_EQ(job().copied, 8);
+    std::filesystem::create_directories(newFolder);
+    ASSERT_TRUE(writeFileInPlace(newFolder / "Emberfall.exe", "the game"));
     endPass(DownloadResult{.outcome = DownloadOutcome::completed});
 
-    EXPECT_EQ(controller->installStore.folderOf(kGame), newFolder);
+    EXPECT_EQ(controller->installStore.folderOf(kGame), newFolder.string());
     ASSERT_EQ(toastTitles(), (std::vector<std::string>{"Emberfall moved", "Installed"}));
     const Toast offer = toasts[0];
     EXPECT_EQ(offer.message, "The old copy in " + oldFolder.string() + " is no longer used.");
     EXPECT_EQ(offer.actionLabel, "REMOVE OLD COPY");
+    EXPECT_TRUE(offer.sticky);
     EXPECT_TRUE(std::filesystem::exists(oldFolder)) << "the move leaves the old folder until the player says so";
+    EXPECT_EQ(press(offer).title, "Old copy removed");
+    EXPECT_FALSE(std::filesystem::exists(oldFolder));
+    EXPECT_TRUE(std::filesystem::exists(newFolder / "Emberfall.exe"));
+}
+
+// The toast stays up while the removal runs on a worker: pressing it again then must
+// not start a second removal (which would report twice, or fail on a folder half gone).
+TEST_F(OldCopyTest, ASecondPressWhileTheRemovalRunsDoesNothing)
+{
+    const Toast offer = moveAndTakeOffer();
     ASSERT_TRUE(offer.action);
+    const std::size_t before = toasts.size();
+
     offer.action();
-    test::pumpUntil([&] { return toasts.size() == 3; }, 5s);
-    ASSERT_EQ(toasts.size(), 3u);
-    EXPECT_EQ(toasts[2].title, "Old copy removed");
+    offer.action();
+    test::pumpUntil([&] { return toasts.size() > before && !std::filesystem::exists(oldFolder); }, 5s);
+    test::pumpUntil([&] { return toasts.size() > before + 1; }, 200ms); // a second answer, if any
+
+    std::vector<std::string> answers;
+    for (std::size_t i = before; i < toasts.size(); ++i)
+        answers.push_back(toasts[i].title);
+    EXPECT_EQ(answers, std::vector<std::string>{"Old copy removed"});
     EXPECT_FALSE(std::filesystem::exists(oldFolder));
 }
 
-TEST_F(InstallJobsTest, TheOldCopyStaysWhenTheGameWasMovedBackMeanwhile)
-{
-    const std::filesystem::path oldFolder = folder();
-    std::filesystem::create_directories(oldFolder);
-    ASSERT_TRUE(writeFileInPlace(oldFolder / "Emberfall.exe", "the game"));
-    controller->installStore.recordInstall(kGame, "1.0.0", std::nullopt, "Emberfall.exe", 8);
-    signIn();
-    jobs->startJob(kGame, (games.path() / "elsewhere" / "Emberfall").string());
-    answerManifestAndWaitForPass();
-    endPass(DownloadResult{.outcome = DownloadOutcome::completed});
-    ASSERT_FALSE(toasts.empty());
-    const Toast offer = toasts[0];
-    controller->installStore.recordInstall(kGame, "1.0.0", oldFolder.string(), "Emberfall.exe", 8);
+// What held when the offer was made is asked again when the press starts the removal:
+// each change since keeps the old copy, with a toast that says why.
+enum class SinceTheOffer {
+    movedBack, uninstalled, newFolderLostTheGame, leftTheCatalogue, repairRuns, anotherGameInstalledInside,
+    anotherGameDownloadingInside
+};
 
-    offer.action();
-    test::pumpEvents();
-    EXPECT_EQ(toasts.back().title, "Old copy kept");
+struct OldCopyChange {
+    const char* name;
+    SinceTheOffer change;
+    std::string because; // completes "The old copy in <folder> was kept: "; {new} is the new folder
+};
+
+void PrintTo(const OldCopyChange& change, std::ostream* out) { *out << change.name; }
+
+class OldCopyCheckTest : public OldCopyTest, public ::testing::WithParamInterface<OldCopyChange> {
+protected:
+    void make(SinceTheOffer change)
+    {
+        switch (change) {
+        case SinceTheOffer::movedBack:
+            controller->installStore.recordInstall(kGame, "1.0.0", oldFolder.string(), "Emberfall.exe", 8);
+            break;
+        case SinceTheOffer::uninstalled:
+            controller->installStore.remove(kGame);
+            break;
+        case SinceTheOffer::newFolderLostTheGame:
+            std::filesystem::remove(newFolder / "Emberfall.exe");
+            break;
+        case SinceTheOffer::leftTheCatalogue:
+            controller->games.clear();
+            break;
+        case SinceTheOffer::repairRuns:
+            jobs->startJob(kGame);
+            break;
+        case SinceTheOffer::anotherGameInstalledInside:
+            controller->games.push_back(test::gameNamed("skyreach", "Skyreach"));
+            std::filesystem::create_directories(oldFolder / "Skyreach");
+            ASSERT_TRUE(writeFileInPlace(oldFolder / "Skyreach" / "Skyreach.exe", "another game"));
+            controller->installStore.recordInstall("skyreach", "1.0.0", (oldFolder / "Skyreach").string(),
+                                                   "Skyreach.exe", 12);
+            break;
+        case SinceTheOffer::anotherGameDownloadingInside:
+            controller->games.push_back(test::gameNamed("skyreach", "Skyreach"));
+            jobs->startJob("skyreach", (oldFolder / "Skyreach").string());
+            ASSERT_TRUE(controller->currentJob);
+            break;
+        }
+    }
+};
+
+TEST_P(OldCopyCheckTest, ThePressChecksAgainThatTheOldFolderIsStillAnUnusedOldCopy)
+{
+    const Toast offer = moveAndTakeOffer();
+    make(GetParam().change);
+
+    const Toast& answer = press(offer);
+    std::string because = GetParam().because;
+    if (const std::size_t at = because.find("{new}"); at != std::string::npos)
+        because.replace(at, 5, newFolder.string());
+    EXPECT_EQ(answer.title, "Old copy kept");
+    EXPECT_EQ(answer.message, "The old copy in " + oldFolder.string() + " was kept: " + because);
     EXPECT_TRUE(std::filesystem::exists(oldFolder / "Emberfall.exe"));
 }
 
-// Another game installed inside the old folder keeps it from being removed with it.
-TEST_F(InstallJobsTest, TheOldCopyStaysWhenAnotherGameIsInstalledInsideIt)
-{
-    const std::filesystem::path oldFolder = folder();
-    std::filesystem::create_directories(oldFolder / "Skyreach");
-    ASSERT_TRUE(writeFileInPlace(oldFolder / "Emberfall.exe", "the game"));
-    ASSERT_TRUE(writeFileInPlace(oldFolder / "Skyreach" / "Skyreach.exe", "another game"));
-    controller->installStore.recordInstall(kGame, "1.0.0", std::nullopt, "Emberfall.exe", 8);
-    controller->games.push_back(test::gameNamed("skyreach", "Skyreach"));
-    controller->installStore.recordInstall("skyreach", "1.0.0", (oldFolder / "Skyreach").string(), "Skyreach.exe", 12);
-    signIn();
-    jobs->startJob(kGame, (games.path() / "elsewhere" / "Emberfall").string());
-    answerManifestAndWaitForPass();
-    endPass(DownloadResult{.outcome = DownloadOutcome::completed});
-    ASSERT_FALSE(toasts.empty());
-    const Toast offer = toasts[0];
-    ASSERT_TRUE(offer.action);
-
-    offer.action();
-    test::pumpEvents();
-    EXPECT_EQ(toasts.back().title, "Old copy kept");
-    EXPECT_TRUE(std::filesystem::exists(oldFolder / "Skyreach" / "Skyreach.exe"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OldCopyCheckTest,
+    ::testing::Values(
+        OldCopyChange{"MovedBack", SinceTheOffer::movedBack, "Emberfall uses it again."},
+        OldCopyChange{"Uninstalled", SinceTheOffer::uninstalled, "Emberfall is not installed."},
+        OldCopyChange{"NewFolderLostTheGame", SinceTheOffer::newFolderLostTheGame,
+                      "Emberfall's folder {new} no longer holds the game."},
+        OldCopyChange{"LeftTheCatalogue", SinceTheOffer::leftTheCatalogue, "Emberfall is no longer in the library."},
+        OldCopyChange{"RepairRuns", SinceTheOffer::repairRuns, "a download of Emberfall is running."},
+        OldCopyChange{"AnotherGameInstalledInside", SinceTheOffer::anotherGameInstalledInside,
+                      "Skyreach is installed inside it or around it."},
+        OldCopyChange{"AnotherGameDownloadingInside", SinceTheOffer::anotherGameDownloadingInside,
+                      "Skyreach is downloading inside it or around it."}),
+    [](const ::testing::TestParamInfo<OldCopyChange>& info) { return std::string(info.param.name); });
 
 TEST_F(InstallJobsTest, ANewVersionPublishedDuringTheDownloadStartsTheUpdate)
 {
@@ -557,6 +646,65 @@ TEST_F(InstallJobsTest, AJobHeldElsewhereIsNotStartedAndTheHolderIsNamed)
     test::pumpEvents();
     EXPECT_TRUE(platform::JobLock::acquire(dir.path() / "install_job.lock").lock)
         << "a paused job lets another process run one";
+}
+
+// The job announces through the machine's job lock the limit it runs with: the one the
+// transfer thread keeps to when it took the lock, and again at every pass.
+TEST_F(InstallJobsTest, AJobAnnouncesTheLimitItRunsWithThroughTheJobLock)
+{
+    const auto lockFile = dir.path() / "install_job.lock";
+    signIn();
+    controller->downloadRate->set(2'097'152); // `cvn install --limit 2`
+    jobs->startJob(kGame);
+    std::optional<platform::JobLockHolder> seen = platform::JobLock::acquire(lockFile).holder;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->limitBytesPerSecond, 2'097'152);
+
+    controller->updateSettings([](Settings& s) { s.downloadLimit = 12.5; });
+    answerManifestAndWaitForPass();
+    seen = platform::JobLock::acquire(lockFile).holder;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->limitBytesPerSecond, 13'107'200) << "the pass runs under the setting now";
+}
+
+// The window shows a job that another process runs (here a second lock handle and a
+// second store stand for `cvn install --limit 4` in a terminal): who runs it, the limit
+// it announced, and its progress from the remembered download it keeps, looked at
+// again every 5 s until the lock is free.
+TEST_F(InstallJobsTest, AJobAnotherProcessRunsShowsItsHolderItsLimitAndItsProgress)
+{
+    platform::JobLockAttempt other = platform::JobLock::acquire(dir.path() / "install_job.lock");
+    ASSERT_TRUE(other.lock);
+    other.lock->announceLimit(4'194'304);
+    ResumeStore theirs = ResumeStore::load(dir.path());
+    ASSERT_TRUE(theirs.save(ResumeRecord{kGame, std::nullopt, true, false, 250, 1000}));
+    controller->rememberedDownload = ResumeStore::load(dir.path());
+    controller->updateSettings([](Settings& s) { s.downloadLimit = 12.5; });
+
+    jobs->restoreRemembered();
+    signIn();
+    controller->services.resumeRememberedDownload();
+    ASSERT_TRUE(controller->currentJob);
+    EXPECT_TRUE(job().paused);
+    ASSERT_TRUE(job().heldElsewhere);
+    EXPECT_EQ(job().heldElsewhere->processId, static_cast<std::int64_t>(::getpid()));
+    EXPECT_EQ(job().heldElsewhere->limitBytesPerSecond, 4'194'304);
+    EXPECT_EQ(job().percent, 25.0);
+    EXPECT_EQ(manifestFetches, 0) << "nothing runs here";
+
+    ASSERT_TRUE(theirs.save(ResumeRecord{kGame, std::nullopt, true, false, 600, 1000}));
+    other.lock->announceLimit(0); // its limit is lifted
+    clock.advance(4900ms);
+    EXPECT_EQ(job().percent, 25.0);
+    clock.advance(100ms);
+    EXPECT_EQ(job().percent, 60.0);
+    ASSERT_TRUE(job().heldElsewhere);
+    EXPECT_EQ(job().heldElsewhere->limitBytesPerSecond, 0);
+
+    other.lock.reset();
+    clock.advance(5s);
+    EXPECT_FALSE(job().heldElsewhere) << "the other process let the job go";
+    EXPECT_TRUE(job().paused);
 }
 
 } // namespace

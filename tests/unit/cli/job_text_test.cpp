@@ -51,7 +51,7 @@ TEST(JobStateText, NamesTheStateAndCountsDownToTheRetry)
         EXPECT_EQ(jobStateText(c.job, c.now), c.expected) << c.name;
 }
 
-TEST(HeldJobText, NamesTheHolderAndItsRetryCountdown)
+TEST(HeldJobText, NamesTheHolderItsRetryCountdownAndItsLimit)
 {
     const auto at = [](WallTime time) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
@@ -65,6 +65,9 @@ TEST(HeldJobText, NamesTheHolderAndItsRetryCountdown)
         {{77, "cvn_launcher", at(kNow + 45s), "network"}, "running in cvn_launcher (process 77), retrying in 45 s (network)"},
         {{77, "cvn_launcher", at(kNow - 1s), "service unreachable"},
          "running in cvn_launcher (process 77), retrying in 0 s (service unreachable)"},
+        {{4242, "cvn", std::nullopt, "", 4'194'304}, "running in cvn (process 4242), limit 4.0 MB/s"},
+        {{77, "cvn_launcher", at(kNow + 45s), "network", 13'107'200},
+         "running in cvn_launcher (process 77), retrying in 45 s (network), limit 12.5 MB/s"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(heldJobText(c.holder, kNow), c.expected) << c.expected;

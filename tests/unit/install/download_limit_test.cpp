@@ -70,5 +70,15 @@ TEST(DownloadLimit, ALimitIsBytesPerSecondInTheUnitsThePanelShows)
     EXPECT_EQ(downloadLimitValueText(std::nullopt), "off");
 }
 
+TEST(DownloadLimit, ARateInForceReadsBackAsTheLimitItCameFrom)
+{
+    for (const double limit : {0.1, 0.5, 3.0, 12.5, 99.9, 10000.0})
+        EXPECT_EQ(downloadLimitOfRate(downloadLimitBytesPerSecond(limit)), limit) << limit;
+    EXPECT_EQ(downloadLimitOfRate(0), std::nullopt);
+    EXPECT_EQ(downloadLimitOfRate(-5), std::nullopt);
+    EXPECT_EQ(downloadLimitOfRate(1), 0.1) << "a rate below the smallest limit still shows as one";
+    EXPECT_EQ(downloadLimitOfRate(1'572'864), 1.5);
+}
+
 } // namespace
 } // namespace cvn

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <thread>
 
 namespace cvn {
 namespace {
@@ -152,6 +154,48 @@ TEST(DownloadQueueFile, ADamagedFileIsIgnoredLoggedAndReplaced)
         EXPECT_EQ(debug.lines()[0].rfind(c.reason, 0), 0u) << debug.lines()[0];
         EXPECT_EQ(readWholeFile(dir.path() / "download_queue.json"), R"({"games":[]})");
     }
+}
+
+// The window and a `cvn` command (here: two threads, each with its own store and so its
+// own lock handle) queueing games at the same instant: every change reads the file and
+// writes it back under the lock, so none of them is lost.
+TEST(DownloadQueueFile, ChangesMadeAtTheSameInstantByTwoStoresAreAllKept)
+{
+    test::TempDir dir;
+    constexpr int kEach = 40;
+    auto queueGames = [&](const std::string& prefix) {
+        DownloadQueueStore store = DownloadQueueStore::load(dir.path());
+        for (int i = 0; i < kEach; ++i)
+            store.change([&](DownloadQueue& queue) {
+                enqueueDownload(queue, QueuedDownload{prefix + std::to_string(i), std::nullopt, true});
+                return true;
+            });
+    };
+    std::thread window(queueGames, "window-");
+    std::thread command(queueGames, "cvn-");
+    window.join();
+    command.join();
+
+    const std::vector<std::string> ids = idsOf(DownloadQueueStore::load(dir.path()).queue());
+    EXPECT_EQ(ids.size(), 2u * kEach);
+    const std::set<std::string> distinct(ids.begin(), ids.end());
+    for (const char* prefix : {"window-", "cvn-"})
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_TRUE(distinct.count(prefix + std::to_string(i))) << prefix << i << " was lost";
+}
+
+TEST(DownloadQueueFile, AChangeThatChangesNothingWritesNothing)
+{
+    test::TempDir dir;
+    DownloadQueueStore store = DownloadQueueStore::load(dir.path());
+    ASSERT_TRUE(store.save(queueOf({"a", "b"})));
+    // Another process took "b" out meanwhile; removing "c" changes nothing, but the
+    // store takes up what the file holds now.
+    ASSERT_TRUE(DownloadQueueStore::load(dir.path()).change([](DownloadQueue& queue) {
+        return removeQueuedDownload(queue, "b");
+    }));
+    EXPECT_FALSE(store.change([](DownloadQueue& queue) { return removeQueuedDownload(queue, "c"); }));
+    EXPECT_EQ(idsOf(store.queue()), (std::vector<std::string>{"a"}));
 }
 
 TEST(DownloadQueueFile, WithoutADataFolderTheQueueLivesInMemory)

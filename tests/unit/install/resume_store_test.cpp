@@ -21,6 +21,9 @@ TEST(ResumeRecordRead, IsLenientAboutEverythingButTheId)
         {R"({"id":"nh","trustRecord":"false","paused":"true","received":1.5,"total":"20","dir":5})",
          ResumeRecord{"nh", std::nullopt, true, false, 0, 0}},
         {R"({"id":"nh","trustRecord":null,"paused":1})", ResumeRecord{"nh", std::nullopt, true, false, 0, 0}},
+        {R"({"id":"nh","automatic":true,"pausedForPlay":true})",
+         ResumeRecord{"nh", std::nullopt, true, false, 0, 0, true, true}},
+        {R"({"id":"nh","automatic":1,"pausedForPlay":"true"})", ResumeRecord{"nh", std::nullopt, true, false, 0, 0}},
         {R"({"id":""})", std::nullopt},
         {R"({"id":7})", std::nullopt},
         {R"({"dir":"/g"})", std::nullopt},
@@ -40,7 +43,12 @@ TEST(ResumeStore, SavesLoadsAndForgets)
     EXPECT_EQ(store.remembered(), record);
     EXPECT_FALSE(std::filesystem::exists(data.path() / "download_resume.json.tmp"));
     EXPECT_EQ(ResumeStore::load(data.path()).remembered(), record);
-    EXPECT_FALSE(Json::parse(resumeRecordText(ResumeRecord{"nh"})).contains("dir"));
+    const Json plain = Json::parse(resumeRecordText(ResumeRecord{"nh"}));
+    EXPECT_FALSE(plain.contains("dir"));
+    EXPECT_FALSE(plain.contains("automatic") || plain.contains("pausedForPlay")) << "written only when true";
+    const ResumeRecord pausedForPlay{"nh", std::nullopt, true, false, 5, 50, true, true};
+    ASSERT_TRUE(store.save(pausedForPlay));
+    EXPECT_EQ(ResumeStore::load(data.path()).remembered(), pausedForPlay);
 
     store.forget();
     EXPECT_FALSE(store.remembered());

@@ -128,6 +128,32 @@ TEST_F(JobLockTest, AnAnnouncedRetryReachesTheNextReaderUntilTheJobRunsAgain)
     EXPECT_FALSE(seen->retryAtMs);
 }
 
+TEST_F(JobLockTest, AnAnnouncedLimitAndRetryKeepEachOtherForTheNextReader)
+{
+    JobLockAttempt held = JobLock::acquire(file);
+    ASSERT_TRUE(held.lock);
+    held.lock->announceLimit(13'107'200);
+    held.lock->announceRetry(1'765'000'030'000, "network");
+    std::optional<JobLockHolder> seen = JobLock::acquire(file).holder;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->limitBytesPerSecond, 13'107'200);
+    EXPECT_EQ(seen->retryAtMs, 1'765'000'030'000);
+
+    held.lock->announceRetry(std::nullopt, {});
+    seen = JobLock::acquire(file).holder;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->limitBytesPerSecond, 13'107'200) << "the job runs again, still under its limit";
+    EXPECT_FALSE(seen->retryAtMs);
+
+    JobLock moved = std::move(*held.lock);
+    held.lock.reset();
+    moved.announceLimit(0);
+    seen = JobLock::acquire(file).holder;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->limitBytesPerSecond, 0);
+    EXPECT_EQ(seen->processId, static_cast<std::int64_t>(::getpid()));
+}
+
 TEST_F(JobLockTest, AMissingFolderIsAnErrorNotAHolder)
 {
     const JobLockAttempt attempt = JobLock::acquire(dir.path() / "gone" / "install_job.lock");
@@ -161,6 +187,29 @@ TEST(JobLockHolderText, ReadsWhatItWritesAndNothingElse)
         const JobLockHolder holder = parseJobLockHolder(badRetry);
         EXPECT_EQ(holder.processId, 4242) << badRetry;
         EXPECT_FALSE(holder.retryAtMs) << badRetry;
+    }
+
+    struct LimitCase {
+        std::string text;
+        std::int64_t limit;
+        bool retry;
+    };
+    const LimitCase limits[] = {
+        {jobLockHolderText({4242, "cvn", std::nullopt, "", 13'107'200}), 13'107'200, false},
+        {jobLockHolderText({4242, "cvn", 1'765'000'030'000, "network", 524'288}), 524'288, true},
+        {"4242\ncvn\nlimit 524288\nretry 12 network\n", 524'288, true},
+        {"4242\ncvn\nlimit 0\n", 0, false},
+        {"4242\ncvn\nlimit -5\n", 0, false},
+        {"4242\ncvn\nlimit 12 MB\n", 0, false},
+        {"4242\ncvn\nlimit x\n", 0, false},
+        {"4242\ncvn\nlimit 524288", 0, false}, // cut short while it was written
+        {"4242\ncvn\nlimit 99999999999999999999\n", 0, false},
+    };
+    for (const LimitCase& c : limits) {
+        const JobLockHolder holder = parseJobLockHolder(c.text);
+        EXPECT_EQ(holder.processId, 4242) << c.text;
+        EXPECT_EQ(holder.limitBytesPerSecond, c.limit) << c.text;
+        EXPECT_EQ(holder.retryAtMs.has_value(), c.retry) << c.text;
     }
 }
 

@@ -194,6 +194,38 @@ TEST(DownloadPanelRules, ASpeedLimitIsNamedUnderTheStatusWhileTheJobRuns)
     EXPECT_FALSE(downloadPanelView(job, std::nullopt, WallTime{}, 5.0).detail);
 }
 
+// A job another process runs shows that process, its retry countdown and its own limit;
+// this window's limit (the argument) does not apply to it.
+TEST(DownloadPanelRules, AJobAnotherProcessRunsShowsThatProcessAndItsLimit)
+{
+    struct Case {
+        const char* name;
+        platform::JobLockHolder holder;
+        std::string status;
+        std::optional<std::string> detail;
+    };
+    const WallTime now{std::chrono::milliseconds(1'765'000'000'000)};
+    const Case cases[] = {
+        {"a one-run limit", {4242, "cvn", std::nullopt, "", 4'194'304}, "Downloading in cvn (process 4242)",
+         "Speed limit 4.0 MB/s"},
+        {"no limit there", {4242, "cvn"}, "Downloading in cvn (process 4242)", std::nullopt},
+        {"waiting for its retry", {4242, "cvn", 1'765'000'012'500, "network", 524'288},
+         "Downloading in cvn (process 4242) · retrying in 12 s", "Speed limit 0.5 MB/s"},
+        {"an unnamed holder", {}, "Downloading in another program", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadJob job = running(4 * 1'048'576, 10 * 1'048'576, 0);
+        job.percent = 40;
+        job.paused = true;
+        job.heldElsewhere = c.holder;
+        const DownloadPanelView view = downloadPanelView(job, std::nullopt, now, 12.5);
+        EXPECT_EQ(view.status, c.status);
+        EXPECT_EQ(view.detail, c.detail);
+        EXPECT_EQ(view.percent, "40%");
+    }
+}
+
 TEST(DownloadPanelRules, TheShellsViewOfAJobNamesItsStopAndRetry)
 {
     DownloadJob job = pausedJob(true, false, 5s, DownloadFailure::inUse);

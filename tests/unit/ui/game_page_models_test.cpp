@@ -212,10 +212,9 @@ TEST_F(GamePageModelTest, TheActionAreaShowsThisGamesJobAndIgnoresAnotherGames)
     EXPECT_EQ(page.panelStatus(), "Paused");
     EXPECT_TRUE(page.panelPaused());
     controller.currentJob->paused = false;
-    controller.settings.downloadLimit = 12.5;
-    controller.notify();
+    controller.updateSettings([](Settings& s) { s.downloadLimit = 12.5; });
     EXPECT_EQ(page.panelDetail(), "Speed limit 12.5 MB/s") << "the panel says the limit is on";
-    controller.settings.downloadLimit.reset();
+    controller.updateSettings([](Settings& s) { s.downloadLimit.reset(); });
 
     controller.currentJob.reset();
     context.playQueue = [](const std::string& id) -> std::optional<QueueState> {
@@ -225,6 +224,45 @@ TEST_F(GamePageModelTest, TheActionAreaShowsThisGamesJobAndIgnoresAnotherGames)
     EXPECT_EQ(page.area(), GamePageModel::QueuePanel);
     EXPECT_EQ(page.queueStatus(), "In queue · about 3 min left");
     EXPECT_DOUBLE_EQ(page.queueBar(), 0.75);
+}
+
+// The panel names the limit the download really runs with: a one-run limit of this
+// process (`cvn install --limit`), or the one the process that runs it announced,
+// rather than this window's setting.
+TEST_F(GamePageModelTest, ThePanelShowsTheLimitTheDownloadRunsWithNotTheSetting)
+{
+    GamePageModel page(context, nullptr);
+    page.setGameId("emberfall");
+    controller.updateSettings([](Settings& s) { s.downloadLimit = 12.5; });
+    controller.currentJob = DownloadJob{};
+    controller.currentJob->gameId = "emberfall";
+    controller.currentJob->percent = 40;
+
+    struct Case {
+        const char* name;
+        std::int64_t thisRun;                             // bytes/s this process's run keeps to
+        std::optional<platform::JobLockHolder> elsewhere; // the process that runs it, if another
+        std::string status;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"the setting", 13'107'200, std::nullopt, "Connecting…", "Speed limit 12.5 MB/s"},
+        {"a one-run limit here", 2'097'152, std::nullopt, "Connecting…", "Speed limit 2.0 MB/s"},
+        {"another process's one-run limit", 13'107'200, platform::JobLockHolder{4242, "cvn", std::nullopt, "", 4'194'304},
+         "Downloading in cvn (process 4242)", "Speed limit 4.0 MB/s"},
+        {"another process without a limit", 13'107'200, platform::JobLockHolder{4242, "cvn"},
+         "Downloading in cvn (process 4242)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.downloadRate->set(c.thisRun);
+        controller.currentJob->paused = c.elsewhere.has_value();
+        controller.currentJob->heldElsewhere = c.elsewhere;
+        controller.notify();
+        EXPECT_EQ(page.panelStatus().toStdString(), c.status);
+        EXPECT_EQ(page.panelDetail().toStdString(), c.detail);
+        EXPECT_EQ(page.panelPercent().toStdString(), "40%");
+    }
 }
 
 TEST_F(GamePageModelTest, DrawerTabsOpenSwitchAndClose)
