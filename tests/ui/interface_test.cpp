@@ -174,8 +174,9 @@ TEST_F(InterfaceTest, TheLongestTitleAndBlurbStayInsideTheHero)
         const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         EXPECT_TRUE(pageRect.contains(shown)) << name;
         const QVariant contentWidth = item->property("contentWidth"); // texts only
-        if (contentWidth.isValid())
+        if (contentWidth.isValid()) {
             EXPECT_LE(contentWidth.toDouble(), item->width() + 0.5) << name << " is wider than its box";
+        }
     }
     QQuickItem* blurb = ui().item("gameBlurb");
     QQuickItem* news = ui().item("newsItem_0");
