@@ -40,10 +40,13 @@ run_mix() {
     echo "$((SECONDS - started)) $(rss_kb "$instance")" >>"$samples"
   done
   for pid in "${loads[@]}"; do wait "$pid"; done
+  local rate=0 rps failed
   for out in "${outputs[@]}"; do
-    read -r _ _ failed <"$out"
+    read -r rps _ failed <"$out"
     [ "$failed" = 0 ] || echo "service_memory: $name $(basename "$out" .out): $failed requests failed" >&2
+    rate=$((rate + rps))
   done
+  printf -v "rate_$name" '%s' "$rate"
   printf -v "rss_warm_$name" '%s' "$(awk -v w="$warmup" '$1 >= w {print $2; exit}' "$samples")"
   printf -v "rss_end_$name" '%s' "$(rss_kb "$instance")"
   printf -v "span_$name" '%s' "$(awk -v w="$warmup" '$1 >= w && !at {at = $1} END {print $1 - at}' "$samples")"
@@ -79,9 +82,9 @@ stop_nginx
 row() { printf '| %s | %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4" "$5"; }
 for name in sqlite pg; do
   label=SQLite; [ "$name" = pg ] && label=PostgreSQL
-  warm="rss_warm_$name"; end="rss_end_$name"; span="span_$name"
+  warm="rss_warm_$name"; end="rss_end_$name"; span="span_$name"; rate="rate_$name"
   per_minute=$(echo "(${!end} - ${!warm}) / 1024 / (${!span} / 60)" | bc -l)
-  row "memory: instance under ${seconds} s of mixed load, $label: at the end vs after ${warmup} s" \
+  row "memory: instance under ${seconds} s of mixed load (${!rate} requests/s), $label: at the end vs after ${warmup} s" \
     "$(printf '%.1f MB, %+.2f MB/min' "$(echo "${!end} / 1024" | bc -l)" "$per_minute")" \
     "$(printf '%.1f MB' "$(echo "${!warm} / 1024" | bc -l)")" "$(printf '%.2f' "$(echo "${!warm} / ${!end}" | bc -l)")" \
     "flat (< 1 MB/min after warm-up)"
