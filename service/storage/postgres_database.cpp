@@ -1,11 +1,14 @@
 #include "service/storage/postgres_database.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include <libpq-fe.h>
+
+#include "service/storage/postgres_errors.h"
 
 namespace cvn::service {
 namespace {
@@ -16,6 +19,28 @@ constexpr Oid kInt8 = 20;
 constexpr Oid kFloat8 = 701;
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// How long a request waits for a connection of the pool when every one is taken,
+// before it answers "try again".
+constexpr auto kPoolWait = std::chrono::seconds(3);
+
+// Connection keywords given before the publisher's connection string, which overrides
+// each one it names. Keepalives find a server that vanished without closing the
+// connection (a host that went down, a dropped route) in about a minute, not hours.
+constexpr const char* kConnectionDefaults[][2] = {
+    {"connect_timeout", "5"},     {"application_name", "cvn-service"}, {"keepalives", "1"},
+    {"keepalives_idle", "30"},    {"keepalives_interval", "10"},       {"keepalives_count", "3"},
+};
+
+// Every session's start: quiet notices, and time limits so that a stuck statement, a
+// lock held elsewhere or a transaction left open cannot hold a request thread or a
+// row for long. A limit the publisher set (in the connection string's options, for the
+// role or the database, in the server's configuration) is not "default" and stays.
+constexpr const char* kSessionStart = "SET client_min_messages = warning; "
+                                      "SELECT set_config(name, CASE name WHEN 'statement_timeout' THEN '10s' "
+                                      "WHEN 'lock_timeout' THEN '5s' ELSE '30s' END, false) FROM pg_settings "
+                                      "WHERE source = 'default' AND name IN ('statement_timeout', 'lock_timeout', "
+                                      "'idle_in_transaction_session_timeout')";
 
 bool succeeded(const PGresult* result)
 {
@@ -104,7 +129,7 @@ private:
         m_result = Result(PQexecPrepared(connection, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0),
                           &PQclear);
         if (!m_result || !succeeded(m_result.get()))
-            m_db.fail("statement");
+            m_db.fail("statement", m_result.get());
         const char* changed = PQcmdTuples(m_result.get());
         m_db.noteChanges(*changed ? std::atoi(changed) : 0);
     }
@@ -173,7 +198,7 @@ PostgresDatabase::PostgresDatabase(const std::string& connectionString) : m_conn
                             "(postgresql://USER@HOST:PORT/DATABASE)");
     PQconninfoFree(parsed);
     // The first connection now, so that a store that cannot be had stops the start.
-    m_pool.push_back(connect());
+    m_pool.push_back(connect(Opening::atStart));
     m_free.push_back(m_pool.back().get());
 }
 
@@ -183,46 +208,98 @@ PostgresDatabase::~PostgresDatabase()
         PQfinish(connection->handle);
 }
 
-std::unique_ptr<PostgresDatabase::Connection> PostgresDatabase::connect()
+std::unique_ptr<PostgresDatabase::Connection> PostgresDatabase::connect(Opening opening)
 {
     // Earlier keywords are defaults that the connection string may override.
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"5", "cvn-service", m_connectionString.c_str(), nullptr};
-    pg_conn* handle = PQconnectdbParams(keywords, values, 1);
+    std::vector<const char*> keywords, values;
+    for (const auto& [keyword, value] : kConnectionDefaults) {
+        keywords.push_back(keyword);
+        values.push_back(value);
+    }
+    keywords.insert(keywords.end(), {"dbname", nullptr});
+    values.insert(values.end(), {m_connectionString.c_str(), nullptr});
+    pg_conn* handle = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (!handle)
-        throw DatabaseError("cannot connect to PostgreSQL: out of memory");
+        throw DatabaseUnavailable("cannot connect to PostgreSQL: out of memory");
     if (PQstatus(handle) != CONNECTION_OK) {
         const std::string message = "cannot connect to PostgreSQL " + where(handle) + ": " + PQerrorMessage(handle);
-        // A server that answered and refused (a wrong password, an unknown database or
-        // user) is a setting to mend; one that did not answer may come back.
-        const bool refused = PQconnectionNeedsPassword(handle) || PQconnectionUsedPassword(handle)
-            || message.find("FATAL") != std::string::npos;
+        // At start, a server that answered and refused (a wrong password, an unknown
+        // database or user) is a setting to mend; one that did not answer may come back.
+        // Once serving, the service did reach the server: whatever keeps one more
+        // connection from it now (starting up, too many clients, restarting) may pass.
+        const bool refused = opening == Opening::atStart
+            && (PQconnectionNeedsPassword(handle) || PQconnectionUsedPassword(handle)
+                || message.find("FATAL") != std::string::npos);
         PQfinish(handle);
         if (refused)
             throw DatabaseError(message);
         throw DatabaseUnavailable(message);
     }
-    PQclear(PQexec(handle, "SET client_min_messages = warning"));
     auto connection = std::make_unique<Connection>();
     connection->handle = handle;
+    try {
+        startSession(*connection);
+    } catch (const DatabaseError&) {
+        PQfinish(handle);
+        throw;
+    }
     return connection;
+}
+
+void PostgresDatabase::startSession(Connection& connection)
+{
+    // Several statements: PQexec answers the last one's result.
+    const Result result(PQexec(connection.handle, kSessionStart), &PQclear);
+    if (!result || !succeeded(result.get()))
+        throw DatabaseUnavailable("cannot start a session with PostgreSQL " + where(connection.handle) + ": "
+                                  + PQerrorMessage(connection.handle));
 }
 
 void PostgresDatabase::acquire()
 {
-    std::unique_lock guard(m_poolMutex);
     const auto thread = std::this_thread::get_id();
+    std::unique_lock guard(m_poolMutex);
     if (const auto held = m_held.find(thread); held != m_held.end()) {
         ++held->second.leases;
         return;
     }
-    if (m_free.empty() && m_pool.size() < kPoolSize) {
-        m_pool.push_back(connect());
-        m_free.push_back(m_pool.back().get());
+    const auto deadline = std::chrono::steady_clock::now() + kPoolWait;
+    while (m_free.empty()) {
+        if (m_pool.size() + m_opening < kPoolSize) {
+            Connection* opened = openConnection(guard); // lets go of the lock meanwhile
+            m_held[thread] = Held{opened, 1};
+            return;
+        }
+        if (m_freed.wait_until(guard, deadline) == std::cv_status::timeout && m_free.empty()
+            && m_pool.size() + m_opening >= kPoolSize)
+            throw DatabaseUnavailable("all " + std::to_string(kPoolSize)
+                                      + " connections to PostgreSQL stayed taken for "
+                                      + std::to_string(kPoolWait.count()) + " s");
     }
-    m_freed.wait(guard, [this] { return !m_free.empty(); });
     m_held[thread] = Held{m_free.back(), 1};
     m_free.pop_back();
+}
+
+PostgresDatabase::Connection* PostgresDatabase::openConnection(std::unique_lock<std::mutex>& guard)
+{
+    // The slot is taken under the lock and the connection opened outside it: opening
+    // takes up to the connect time-out, while other threads give back and take
+    // connections.
+    ++m_opening;
+    guard.unlock();
+    std::unique_ptr<Connection> opened;
+    try {
+        opened = connect(Opening::whileServing);
+    } catch (...) {
+        guard.lock();
+        --m_opening;
+        m_freed.notify_one(); // the slot is free again for a waiting thread to open
+        throw;
+    }
+    guard.lock();
+    --m_opening;
+    m_pool.push_back(std::move(opened));
+    return m_pool.back().get();
 }
 
 void PostgresDatabase::release()
@@ -275,8 +352,8 @@ pg_conn* PostgresDatabase::connection()
         if (PQstatus(connection.handle) != CONNECTION_OK)
             throw DatabaseUnavailable("cannot reach PostgreSQL " + where(connection.handle) + ": "
                                       + PQerrorMessage(connection.handle));
-        PQclear(PQexec(connection.handle, "SET client_min_messages = warning"));
         connection.prepared.clear(); // they went with the old session
+        startSession(connection);
     }
     return connection.handle;
 }
@@ -291,15 +368,16 @@ const std::string& PostgresDatabase::prepared(const std::string& sql, const std:
     const Result result(PQprepare(connection.handle, name.c_str(), sql.c_str(), int(types.size()), types.data()),
                         &PQclear);
     if (!result || !succeeded(result.get()))
-        fail("prepare");
+        fail("prepare", result.get());
     return connection.prepared.emplace(sql, name).first->second;
 }
 
-void PostgresDatabase::fail(const std::string& what)
+void PostgresDatabase::fail(const std::string& what, const pg_result* result)
 {
     pg_conn* handle = current().handle;
-    const std::string message = what + ": " + PQerrorMessage(handle);
-    if (PQstatus(handle) != CONNECTION_OK)
+    const std::string message = what + ": " + (result ? PQresultErrorMessage(result) : PQerrorMessage(handle));
+    const char* sqlstate = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (PQstatus(handle) != CONNECTION_OK || meansTryAgain(sqlstate ? sqlstate : ""))
         throw DatabaseUnavailable(message);
     throw DatabaseError(message);
 }
@@ -314,7 +392,7 @@ void PostgresDatabase::runScript(const char* sql)
     auto guard = lock();
     const Result result(PQexec(connection(), sql), &PQclear);
     if (!result || !succeeded(result.get()))
-        fail("script");
+        fail("script", result.get());
 }
 
 void PostgresDatabase::runSchemaScript(std::string_view ddl) { runScript(postgresTypes(ddl).c_str()); }
@@ -330,8 +408,9 @@ bool PostgresDatabase::hasTable(std::string_view name)
 void PostgresDatabase::lockSchema()
 {
     // Instances starting together take turns at the migrations: a lock of the whole
-    // database, held until the transaction ends.
-    runScript("SELECT pg_advisory_xact_lock(7493021)");
+    // database, held until the transaction ends. The migrations may wait for another
+    // instance's and take long themselves: no time limits for this transaction.
+    runScript("SET LOCAL lock_timeout = 0; SET LOCAL statement_timeout = 0; SELECT pg_advisory_xact_lock(7493021)");
 }
 
 } // namespace cvn::service

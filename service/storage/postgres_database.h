@@ -6,10 +6,15 @@
 // name the server, database and user, never the connection string (it may hold the
 // password).
 //
-// A pool of at most kPoolSize connections, opened as the load needs them; each
-// request thread holds one while it holds the store's lock. A lost connection (the
-// server restarted or went away) is met with DatabaseUnavailable and connected again
-// on its next use outside a transaction, so the service recovers without a restart.
+// A pool of at most kPoolSize connections, opened as the load needs them (outside the
+// pool's lock: a slow connect holds up only its own request); each request thread
+// holds one while it holds the store's lock, and gives up with DatabaseUnavailable when
+// none comes free within a few seconds. A lost connection (the server restarted or
+// went away) is met with DatabaseUnavailable and connected again on its next use
+// outside a transaction, so the service recovers without a restart; so are a server
+// that is starting up or full and a statement that ran into a time limit
+// (postgres_errors.h). Every session gets a statement, lock and idle-in-transaction
+// time-out and TCP keepalives unless the publisher's connection string sets them.
 // SQL text is the common dialect of database.h: "?N" parameters become "$N", values
 // are sent as text with their types.
 
@@ -24,6 +29,7 @@
 #include "service/storage/database.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace cvn::service {
 
@@ -46,13 +52,14 @@ public:
     // was lost and no transaction is open. Throws DatabaseUnavailable when it cannot be
     // had.
     pg_conn* connection();
-    // Notes the outcome of a statement: rows changed, or a failure (a lost connection
-    // becomes DatabaseUnavailable).
+    // Notes the rows a statement changed.
     void noteChanges(int changes);
     // The name of sql prepared on the calling thread's connection (prepared now on its
     // first use there): the server parses and plans each statement once per connection.
     const std::string& prepared(const std::string& sql, const std::vector<unsigned int>& types);
-    [[noreturn]] void fail(const std::string& what);
+    // Throws for a failed statement: DatabaseUnavailable when the connection was lost
+    // or the error means "try again", DatabaseError for any other.
+    [[noreturn]] void fail(const std::string& what, const pg_result* result);
 
 protected:
     std::unique_ptr<StatementEngine> prepare(std::string_view sql) override;
@@ -76,8 +83,15 @@ private:
         int leases = 0;
     };
 
-    // Opens one more connection; throws as the constructor says.
-    std::unique_ptr<Connection> connect();
+    enum class Opening { atStart, whileServing };
+    // Opens one more connection and starts its session; throws as the constructor says
+    // at start, and DatabaseUnavailable for every failure once serving.
+    std::unique_ptr<Connection> connect(Opening opening);
+    // Quiet notices and the session's time limits; throws DatabaseUnavailable.
+    void startSession(Connection& connection);
+    // Opens a connection for the calling thread in a free slot of the pool; guard is
+    // let go while it connects.
+    Connection* openConnection(std::unique_lock<std::mutex>& guard);
     // The calling thread's connection (it holds a lease).
     Connection& current() const;
     static std::string where(pg_conn* handle);
@@ -86,6 +100,7 @@ private:
     mutable std::mutex m_poolMutex;
     std::condition_variable m_freed;
     std::vector<std::unique_ptr<Connection>> m_pool; // guarded by m_poolMutex
+    std::size_t m_opening = 0;                        // slots being connected; guarded by m_poolMutex
     std::vector<Connection*> m_free;                 // guarded by m_poolMutex
     std::unordered_map<std::thread::id, Held> m_held; // guarded by m_poolMutex
 };

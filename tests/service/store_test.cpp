@@ -1,8 +1,14 @@
 // The store on both implementations: the schema's versions and the refusals of a store
 // the service cannot trust, and the state that several instances share through it (the
 // replay cache, access sessions), seen from two connections as two instances see it;
-// and PostgreSQL's own failures: a server that refuses, is not there, or goes away.
+// and PostgreSQL's own failures: a server that refuses, is not there, or goes away
+// (stopped, restarting, full) and comes back.
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include "service/accounts/nonce_cache.h"
 #include "service/accounts/session_table.h"
@@ -174,23 +180,83 @@ TEST(PostgresStoreTest, AStoreThatCannotBeHadStopsTheServiceWithAClearMessage)
     }
 }
 
-TEST(PostgresStoreTest, ALostServerIsUnavailableUntilItIsBackWithoutANewConnection)
+// What one use of the store met on a thread of its own: a thread that holds no
+// connection yet takes a free one or opens another.
+// ("stored", "already known", "unavailable" or "failed: " and why).
+std::string rememberOnAnotherThread(NonceCache& nonces, const std::string& nonce, std::int64_t now)
+{
+    std::string outcome;
+    std::thread([&] {
+        try {
+            outcome = nonces.remember(nonce, 1000, now) ? "stored" : "already known";
+        } catch (const service::DatabaseUnavailable&) {
+            outcome = "unavailable";
+        } catch (const std::exception& e) {
+            outcome = std::string("failed: ") + e.what();
+        }
+    }).join();
+    return outcome;
+}
+
+// Every way the server can be away while an instance serves means "try again": the
+// store answers DatabaseUnavailable (503) on the connection it had and on one it opens
+// anew, and works again once the server is back, without a new store. The main thread
+// keeps its connection leased throughout, so that the other thread must open one.
+TEST(PostgresStoreTest, AServerThatIsAwayIsUnavailableUntilItIsBackWithoutANewStore)
 {
     PostgresCluster& cluster = sharedPostgresCluster();
     ASSERT_TRUE(cluster.running()) << cluster.failure();
     const std::string connection = cluster.createDatabase("comes_back");
     ASSERT_FALSE(connection.empty()) << cluster.failure();
-    service::PostgresDatabase db(connection);
-    service::migrateSchema(db, 1'800'000'000);
-    NonceCache nonces(db, 300);
-    EXPECT_TRUE(nonces.remember("before", 1000, 1000));
-
-    ASSERT_TRUE(cluster.stop());
-    EXPECT_THROW(nonces.remember("while-down", 1000, 1000), service::DatabaseUnavailable);
-    EXPECT_THROW(nonces.remember("while-down", 1000, 1000), service::DatabaseUnavailable);
-    ASSERT_TRUE(cluster.start()) << cluster.failure();
-    EXPECT_FALSE(nonces.remember("before", 1000, 1001)); // nothing was lost
-    EXPECT_TRUE(nonces.remember("while-down", 1000, 1001));
+    std::vector<PGconn*> crowd; // the other clients of a full server
+    struct Case {
+        const char* name;
+        std::function<bool()> goAway;
+        std::function<bool()> comeBack;
+    };
+    const Case cases[] = {
+        {"stopped: connections are refused", [&] { return cluster.stop(); }, [&] { return cluster.start(); }},
+        {"restarted, still starting up", [&] { return cluster.stop() && cluster.startRecovering(); },
+         [&] { return cluster.promote(); }},
+        {"restarted, too many clients already",
+         [&] {
+             if (!cluster.stop() || !cluster.start())
+                 return false;
+             for (PGconn* other = nullptr;; crowd.push_back(other)) {
+                 other = PQconnectdb(cluster.connectionString("postgres").c_str());
+                 if (PQstatus(other) != CONNECTION_OK) {
+                     const bool full = std::string(PQerrorMessage(other)).find("too many clients") != std::string::npos;
+                     PQfinish(other);
+                     return full;
+                 }
+             }
+         },
+         [&] {
+             for (PGconn* other : crowd)
+                 PQfinish(other);
+             crowd.clear();
+             return true;
+         }},
+    };
+    int now = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service::PostgresDatabase db(connection);
+        service::migrateSchema(db, 1'800'000'000);
+        NonceCache nonces(db, 300);
+        const std::string before = std::string("before ") + c.name;
+        EXPECT_TRUE(nonces.remember(before, 1000, ++now));
+        {
+            const Database::Lease held = db.lock();
+            ASSERT_TRUE(c.goAway()) << cluster.failure();
+            EXPECT_EQ(rememberOnAnotherThread(nonces, "while away", ++now), "unavailable");
+            EXPECT_THROW(nonces.remember("while away", 1000, ++now), service::DatabaseUnavailable);
+            EXPECT_EQ(rememberOnAnotherThread(nonces, "while away", ++now), "unavailable");
+            ASSERT_TRUE(c.comeBack()) << cluster.failure();
+            EXPECT_EQ(rememberOnAnotherThread(nonces, before, ++now), "already known"); // nothing was lost
+        }
+        EXPECT_TRUE(nonces.remember(std::string("after ") + c.name, 1000, ++now));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(StoreKind::sqlite, StoreKind::postgres), storeName);

@@ -1,5 +1,7 @@
 #include "support/postgres_cluster.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -120,12 +122,58 @@ int PostgresCluster::runAsOwner(const std::string& program, const std::vector<st
     return run(argv, output);
 }
 
-bool PostgresCluster::start()
+bool PostgresCluster::start() { return startWith(""); }
+
+bool PostgresCluster::startRecovering()
+{
+    std::ofstream(m_dir / "data" / "standby.signal").flush();
+    return startWith(" -c hot_standby=off");
+}
+
+bool PostgresCluster::promote()
+{
+    std::string output;
+    return runAsOwner("pg_ctl", {"-D", (m_dir / "data").string(), "-w", "promote"}, &output) == 0;
+}
+
+bool PostgresCluster::signalPostmaster(int signal)
+{
+    // The first line of postmaster.pid is the postmaster's process id.
+    pid_t pid = 0;
+    std::ifstream(m_dir / "data" / "postmaster.pid") >> pid;
+    return pid > 0 && ::kill(pid, signal) == 0;
+}
+
+bool PostgresCluster::pause() { return signalPostmaster(SIGSTOP); }
+
+bool PostgresCluster::resume() { return signalPostmaster(SIGCONT); }
+
+int PostgresCluster::waitingConnections() const
+{
+    // Lines "sl local rem st tx_queue:rx_queue ..."; a listening socket (state 0A)
+    // counts in rx_queue the connections not yet accepted.
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "%04X", unsigned(m_port));
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        if (state == "0A" && local.substr(local.find(':') + 1) == wanted)
+            return int(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
+    }
+    return 0;
+}
+
+bool PostgresCluster::startWith(const std::string& settings)
 {
     // Durability is of no use to a throw-away cluster, and costs the tests time.
     const std::string options = "-p " + std::to_string(m_port) + " -k " + m_dir.string()
         + " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
-          " -c max_connections=50 -c shared_buffers=16MB";
+          " -c max_connections=50 -c shared_buffers=16MB"
+        + settings;
     std::string output;
     if (runAsOwner("pg_ctl", {"-D", (m_dir / "data").string(), "-o", options, "-l", (m_dir / "server.log").string(),
                               "-w", "-t", "30", "start"},

@@ -37,11 +37,24 @@ public:
     // Stops the server (fast shutdown: connections are cut) and starts it again.
     bool stop();
     bool start();
+    // Starts the stopped server still recovering, as a standby without hot standby:
+    // it refuses every connection as not yet accepting them ("the database system is
+    // starting up") until promote() ends the recovery.
+    bool startRecovering();
+    bool promote();
+    // Holds the postmaster still (SIGSTOP) and lets it go on: connections that are
+    // open go on working, new ones wait in the listening socket's queue unanswered.
+    bool pause();
+    bool resume();
+    // New connections waiting in the listening socket's queue (Linux: /proc/net/tcp).
+    int waitingConnections() const;
 
 private:
     // Runs a PostgreSQL program as the cluster's owner; answers its exit code and
     // appends its output to output.
     int runAsOwner(const std::string& program, const std::vector<std::string>& arguments, std::string* output);
+    bool startWith(const std::string& settings);
+    bool signalPostmaster(int signal);
 
     std::filesystem::path m_dir; // owned by kUser when run as root
     std::filesystem::path m_binaries;
