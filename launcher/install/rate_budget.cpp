@@ -102,6 +102,9 @@ bool RateBudget::followRate(MonoTime now)
         for (Wait* wait : m_waiting)
             wait->reserveAgain(reserve(wait->bytes(), now));
     }
+    // The timer was set for the old schedule.
+    if (!m_waiting.empty())
+        wakeSoon();
     return rate > 0;
 }
 
