@@ -3,12 +3,14 @@
 // session on the transfer thread, events back on the main thread).
 //   download_bench <manifest.json> <files address> <CA file> <game folder>
 //                  [--source FOLDER] [--limit MB_PER_SECOND] [--seconds S]
-//                  [--change-limit-at S MB_PER_SECOND] [--windows]
+//                  [--change-limit-at S MB_PER_SECOND] [--windows] [--no-stall-probe]
 // --source copies what that folder holds right (a moved game); --limit keeps to a
 // download speed limit, changed to another one after S seconds with --change-limit-at;
 // --seconds pauses the run after S seconds; --windows has progress reported every 10 ms
 // instead of the launcher's 250 ms, so that the bytes of each second are known within
-// 1 % (at a cost in CPU that the launcher does not pay).
+// 1 % (at a cost in CPU that the launcher does not pay). --no-stall-probe leaves out
+// the interface thread's 5-ms probe (ui_gap_ms is then "-"): a run that measures the
+// launcher's CPU over 30 s must not count the 200 wake-ups a second of its instrument.
 // Prints "seconds S outcome O bytes B copied C progress_events N ui_gap_ms G windows
 // W1,W2,...", where G is the longest time the main (interface) thread's event loop went
 // without serving a 5-ms timer during the run, minus those 5 ms, and Wn the bytes that
@@ -37,6 +39,7 @@ struct Options {
     std::optional<double> changeAt;
     std::optional<double> changeTo;
     bool windows = false;
+    bool stallProbe = true;
 };
 
 // The options after the four positional arguments; none when one is not understood.
@@ -54,6 +57,8 @@ std::optional<Options> readOptions(int argc, char** argv)
             options.seconds = std::stod(argv[++i]);
         } else if (name == "--windows") {
             options.windows = true;
+        } else if (name == "--no-stall-probe") {
+            options.stallProbe = false;
         } else if (name == "--change-limit-at" && i + 2 < argc) {
             options.changeAt = std::stod(argv[++i]);
             options.changeTo = limitOf(argv[++i]);
@@ -73,7 +78,7 @@ int main(int argc, char** argv)
     const std::optional<Options> options = argc >= 5 ? readOptions(argc, argv) : std::nullopt;
     if (!options) {
         std::cerr << "usage: download_bench <manifest.json> <files address> <CA file> <game folder> [--source FOLDER]"
-                     " [--limit MB_PER_SECOND] [--seconds S] [--change-limit-at S MB_PER_SECOND] [--windows]\n";
+                     " [--limit MB_PER_SECOND] [--seconds S] [--change-limit-at S MB_PER_SECOND] [--windows] [--no-stall-probe]\n";
         return 2;
     }
     const std::optional<std::string> bytes = readWholeFile(argv[1]);
@@ -117,7 +122,8 @@ int main(int argc, char** argv)
         longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
     });
-    responsiveness.start(tick);
+    if (options->stallProbe)
+        responsiveness.start(tick);
 
     // The bytes of each second of the run.
     std::vector<std::int64_t> windows;
@@ -155,7 +161,11 @@ int main(int argc, char** argv)
     std::cout << "seconds " << seconds << " outcome " << downloadOutcomeName(result->outcome) << " bytes "
               << result->bytesThisRun << " copied " << result->bytesCopied << " progress_events " << progressEvents
               << " ui_gap_ms "
-              << std::chrono::duration<double, std::milli>(std::max(longestGap - tick, Clock::duration{})).count()
+              << (options->stallProbe
+                      ? std::to_string(
+                            std::chrono::duration<double, std::milli>(std::max(longestGap - tick, Clock::duration{}))
+                                .count())
+                      : std::string("-"))
               << " windows " << (perSecondBytes.empty() ? "-" : perSecondBytes) << "\n";
     const bool stoppedOnTime = options->seconds && result->outcome == DownloadOutcome::paused;
     return result->outcome == DownloadOutcome::completed || stoppedOnTime ? 0 : 1;

@@ -3,7 +3,8 @@
 # request slots) on a tree of 24 files of 64 MiB: 30-s runs at 5 and 50 MB/s (MB as the
 # panel shows it: 1,048,576 bytes), each reporting its mean rate, its highest 1-s
 # window, the longest stall of the interface thread's event loop and its CPU per GB (from
-# a run of its own with the launcher's progress reports, every 250 ms);
+# a run of its own with the launcher's progress reports, every 250 ms, and without the
+# stall probe, whose 200 wake-ups a second are the instrument's, not the launcher's);
 # a run whose limit goes from 50 to 5 MB/s after 15 s, reporting how long the rate
 # took to follow; and the unlimited download of the same tree for the CPU per GB and
 # the stall to compare with. BENCH_SCALE (default 1) scales the files' sizes.
@@ -57,16 +58,17 @@ run() {
   R_WINDOWS=$(awk '{ for (i = 1; i < NF; i++) if ($i == "windows") print $(i + 1) }' "$data/last" | tr ',' '\n')
 }
 
-run
+run --no-stall-probe
 free_cpg=$(calc "$R_CPU * 1e9 / $R_BYTES")
+run
 free_gap=$R_GAP
 echo "| limit: unlimited run, CPU s/GB; longest stall ms | $free_cpg | $(calc "$free_gap") | | |"
 
 for mbs in 5 50; do
   limit=$((mbs * 1048576))
   # The CPU as the launcher pays it (progress every 250 ms), then the same run with
-  # progress every 10 ms for the rate of each second.
-  run --limit "$mbs" --seconds "$seconds"
+  # progress every 10 ms for the rate of each second and the stall.
+  run --limit "$mbs" --seconds "$seconds" --no-stall-probe
   cpg=$(calc "$R_CPU * 1e9 / $R_BYTES")
   run --limit "$mbs" --seconds "$seconds" --windows
   mean=$(calc "$R_BYTES / $seconds / 1048576")

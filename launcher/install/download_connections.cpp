@@ -184,6 +184,10 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
         current.startBody();
         bool ended = false;
         while (!ended) {
+            // Under a limit a request holds about one slice in memory and the rest
+            // waits in the socket, unread: the receive window holds the server back,
+            // and a paused run throws away little that was read and decrypted.
+            current.transfer().holdAtMost(m_budget.limited() ? m_budget.sliceBytes() : 0);
             auto reading = current.transfer().readView();
             const std::optional<std::string_view> piece = co_await reading;
             if (!piece || current.quiet())

@@ -14,15 +14,23 @@
 // bytes passes at once after a pause. Pieces are taken in slices of sliceBytes()
 // (1/20 s at the limit) so that one connection's large piece never passes as a lump.
 // While a piece waits here its connection reads nothing more (the body waits for the
-// writer), so the server slows down too. A rate change drops the schedule: waiting
-// pieces reserve again at the new rate. Runs on clock(); used on the transfer thread.
+// writer, the transfer is paused, the socket's receive window closes), so the server
+// slows down too.
+// Waiting costs one timer for the whole budget, not one per piece: it fires when the
+// first waiting piece's reservation begins and wakes the pieces that are due, nobody
+// else; while pieces wait it re-reads the limit at least every recheck, so a change
+// applies within that time. A rate change drops the schedule: waiting pieces reserve
+// again at the new rate, in their order. A thrown stop ends a piece's wait at the
+// next turn of the event loop. Runs on clock(); used on the transfer thread.
 
 #include "core/clock.h"
 #include "net/abort_signal.h"
 
 #include <atomic>
 #include <cstddef>
+#include <coroutine>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -47,7 +55,8 @@ public:
 
     // Waits until bytes fit the limit after what was taken before. Answers whether
     // it had to wait (the connection was held back by the limit, not by the server).
-    // Ends at once when stop is thrown.
+    // Ends at the next turn of the event loop when stop is thrown. Every take must
+    // have ended before the budget goes away.
     QCoro::Task<bool> take(std::size_t bytes, AbortSignal stop);
 
     // Whether a limit is on now.
@@ -56,15 +65,31 @@ public:
     // no bound without a limit.
     std::size_t sliceBytes() const;
 
+    // Pieces waiting now (diagnostics and tests).
+    std::size_t waitingPieces() const { return m_waiting.size(); }
+
 private:
+    class Wait;
+
     std::int64_t currentRate() const { return m_limit ? m_limit->bytesPerSecond() : 0; }
+    // Re-reads the limit; a new rate drops the schedule and the waiting pieces reserve
+    // again. Answers whether a limit is on.
+    bool followRate(MonoTime now);
+    MonoTime reserve(std::size_t bytes, MonoTime now);
+    // The one timer: at the first waiting piece's start, at most recheck ahead.
+    void arm(MonoTime now);
+    void wakeSoon();
+    void pass();
 
     std::shared_ptr<const DownloadRateLimit> m_limit;
     Millis m_burst;
     Millis m_recheck;
-    std::int64_t m_rate = 0;     // bytes per second the schedule is made for
-    MonoTime m_nextFree{};       // when the time reserved so far ends
-    std::uint64_t m_schedule = 0; // changes with the rate: reservations are made again
+    std::int64_t m_rate = 0; // bytes per second the schedule is made for
+    MonoTime m_nextFree{};   // when the time reserved so far ends
+    std::deque<Wait*> m_waiting;  // in reservation order
+    std::deque<Wait*> m_released; // due, being resumed by pass()
+    TimerHandle m_timer;
+    bool m_armed = false;
 };
 
 } // namespace cvn

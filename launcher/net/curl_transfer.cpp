@@ -39,7 +39,7 @@ HttpErrorKind kindOf(CURLcode result)
 CurlTransfer::CurlTransfer(CurlMultiDriver& driver, HttpRequest request)
     : m_driver(&driver), m_request(std::move(request)), m_easy(curl_easy_init()),
       m_authorities(driver.authorities()), m_maxBuffered(std::max<std::size_t>(driver.options().maxBufferedBytes, 1)),
-      m_buffer(driver.buffers().take()), m_handedOut(driver.buffers().take())
+      m_holdLimit(m_maxBuffered), m_buffer(driver.buffers().take()), m_handedOut(driver.buffers().take())
 {
     m_driver->enlist(*this);
 }
@@ -198,6 +198,11 @@ void CurlTransfer::resumeIfPaused()
     }
 }
 
+void CurlTransfer::holdAtMost(std::size_t bytes)
+{
+    m_holdLimit = bytes == 0 ? m_maxBuffered : std::min(bytes, m_maxBuffered);
+}
+
 void CurlTransfer::abort() { fail(HttpErrorKind::Aborted, "the request was aborted"); }
 
 void CurlTransfer::close() { fail(HttpErrorKind::Network, "the client was closed"); }
@@ -306,7 +311,7 @@ std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count
     const std::size_t length = size * count;
     if (transfer->m_phase != Phase::Body)
         return 0;
-    if (transfer->m_buffer.size() >= transfer->m_maxBuffered) {
+    if (transfer->m_buffer.size() >= transfer->m_holdLimit) {
         transfer->m_pausedForReader = true;
         return CURL_WRITEFUNC_PAUSE;
     }

@@ -53,6 +53,10 @@ public:
     // transfer that keeps it until the next call; none at the end; raises the failure.
     std::optional<std::string_view> takePiece();
 
+    // Body bytes held for the reader before the connection is paused, from now on:
+    // at most bytes (0: the client's maxBufferedBytes, never more than that).
+    void holdAtMost(std::size_t bytes);
+
     void abort();
     bool requestSent() const { return m_requestSent; }
     // Called by the driver: libcurl finished the handle (already removed).
@@ -82,6 +86,7 @@ private:
     curl_slist* m_headerList = nullptr;
     std::shared_ptr<const ExtraAuthorities> m_authorities;
     std::size_t m_maxBuffered;
+    std::size_t m_holdLimit; // m_maxBuffered or less (holdAtMost)
     char m_curlError[CURL_ERROR_SIZE] = {};
 
     Phase m_phase = Phase::Opening;

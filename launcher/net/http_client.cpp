@@ -47,6 +47,12 @@ QCoro::Task<std::optional<std::string_view>> HttpTransfer::readView()
     co_return transfer->takePiece();
 }
 
+void HttpTransfer::holdAtMost(std::size_t bytes)
+{
+    if (m_transfer)
+        m_transfer->holdAtMost(bytes);
+}
+
 void HttpTransfer::abort()
 {
     if (m_transfer)

@@ -98,6 +98,11 @@ public:
     // buffer, valid until the next read or readView or the end of the transfer. No
     // allocation per piece.
     QCoro::Task<std::optional<std::string_view>> readView();
+    // From now on, pause the connection once bytes of the body wait for the reader
+    // (0: maxBufferedBytes; never more than that). A reader that passes its pieces on
+    // slowly leaves the rest in the socket, where the receive window holds the server
+    // back and nothing is read or decrypted ahead.
+    void holdAtMost(std::size_t bytes);
     // Ends the request now; a waiting or later head() or read() raises
     // HttpError(Aborted). Does nothing once the body has ended.
     void abort();

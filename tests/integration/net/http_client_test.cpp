@@ -97,34 +97,51 @@ TEST_F(HttpClientTest, StatusAndHeadersArriveBeforeTheBody)
     EXPECT_EQ(*first.value + *rest->value, body);
 }
 
-TEST_F(HttpClientTest, SlowReaderPausesTheConnectionAndLosesNothing)
+// A reader that falls behind pauses the connection once the bytes it may hold wait:
+// the client's buffer, or less when the reader asks for less (never more).
+TEST_F(HttpClientTest, SlowReaderPausesTheConnectionAtWhatItMayHoldAndLosesNothing)
 {
     std::string body(3 << 20, '\0');
     for (std::size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
     server.route("GET", "/big", {200, {}, body, "application/octet-stream"});
-    HttpClientOptions options = trustingServer();
-    options.maxBufferedBytes = 64 << 10;
-    HttpClient client(options);
-    HttpTransfer transfer = client.start(getRequest(url("/big")));
-    ASSERT_TRUE(runTask(transfer.head()).value);
+    const struct {
+        const char* name;
+        std::size_t clientBuffer;
+        std::size_t holdAtMost; // 0: not asked
+        std::size_t held;
+    } cases[] = {
+        {"the client's buffer", 64 << 10, 0, 64 << 10},
+        {"less, as the reader asks", 1 << 20, 64 << 10, 64 << 10},
+        {"never more than the client's buffer", 64 << 10, 1 << 20, 64 << 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClientOptions options = trustingServer();
+        options.maxBufferedBytes = c.clientBuffer;
+        HttpClient client(options);
+        HttpTransfer transfer = client.start(getRequest(url("/big")));
+        if (c.holdAtMost > 0)
+            transfer.holdAtMost(c.holdAtMost);
+        ASSERT_TRUE(runTask(transfer.head()).value);
 
-    std::string received;
-    std::size_t largestPiece = 0;
-    for (;;) {
-        const auto piece = runTask(transfer.read());
-        ASSERT_TRUE(piece.value) << piece.errorText();
-        if (!*piece.value)
-            break;
-        largestPiece = std::max(largestPiece, (*piece.value)->size());
-        received += **piece.value;
-        letNetworkRun(2ms); // the reader falls behind
+        std::string received;
+        std::size_t largestPiece = 0;
+        for (;;) {
+            const auto piece = runTask(transfer.read());
+            ASSERT_TRUE(piece.value) << piece.errorText();
+            if (!*piece.value)
+                break;
+            largestPiece = std::max(largestPiece, (*piece.value)->size());
+            received += **piece.value;
+            letNetworkRun(2ms); // the reader falls behind
+        }
+        EXPECT_EQ(received.size(), body.size());
+        EXPECT_TRUE(received == body);
+        // Held back at the limit: at most one more network read lands on top of it.
+        EXPECT_GE(largestPiece, c.held);
+        EXPECT_LT(largestPiece, c.held + CURL_MAX_WRITE_SIZE);
     }
-    EXPECT_EQ(received.size(), body.size());
-    EXPECT_TRUE(received == body);
-    // Held back at the limit: at most one more network read lands on top of it.
-    EXPECT_GE(largestPiece, options.maxBufferedBytes);
-    EXPECT_LT(largestPiece, options.maxBufferedBytes + CURL_MAX_WRITE_SIZE);
 }
 
 TEST_F(HttpClientTest, OpenLimitEndsARequestWhoseConnectionNeverGetsReady)

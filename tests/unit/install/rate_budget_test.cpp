@@ -1,5 +1,6 @@
 // The download speed limit's schedule on the manual clock: twelve connections taking
-// pieces as fast as they can keep to the limit together, second by second; a change
+// pieces as fast as they can keep to the limit together, second by second; waiting
+// pieces are woken by one timer, each exactly when its reservation begins; a change
 // of the limit applies within a second; a stop ends a wait at once.
 #include "install/rate_budget.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -93,11 +95,69 @@ TEST(RateBudget, TwelveConnectionsTogetherKeepToTheLimitEverySecond)
         for (std::int64_t s = 0; s < 30; ++s) {
             total += connections.second(s);
             EXPECT_LE(connections.second(s), c.limit * 115 / 100) << "second " << s;
-            if (s > 0)
+            if (s > 0) {
                 EXPECT_GE(connections.second(s), c.limit * 90 / 100) << "second " << s;
+            }
         }
         EXPECT_NEAR(static_cast<double>(total) / 30.0, static_cast<double>(c.limit), c.limit * 0.03);
         EXPECT_GT(connections.heldPieces(), 0);
+    }
+}
+
+// A piece taken now; passedAt: the milliseconds after start at which it passed.
+QCoro::Task<> takeAndNote(RateBudget& budget, std::size_t bytes, AbortSignal stop, MonoTime start,
+                          std::optional<std::int64_t>& passedAt)
+{
+    auto taking = budget.take(bytes, std::move(stop));
+    co_await taking;
+    passedAt = std::chrono::duration_cast<Millis>(clock().monotonicNow() - start).count();
+}
+
+TEST(RateBudget, WaitingPiecesShareOneTimerAndEachPassesWhenItsReservationBegins)
+{
+    const struct {
+        const char* name;
+        std::int64_t limit;
+        Millis burst;
+        Millis quietBefore; // after one small piece, before the pieces are taken
+        std::vector<std::size_t> pieces;
+        std::vector<std::int64_t> passAtMs;
+    } cases[] = {
+        {"quarter seconds at 1 MiB/s, no burst", kMiB, 0ms, 0ms, {256 << 10, 256 << 10, 256 << 10, 256 << 10}, {0, 250, 500, 750}},
+        {"after a quiet second, a burst of 100 ms lets 100 ms of the next piece pass early", kMiB, 100ms, 1s,
+         {256 << 10, 256 << 10, 256 << 10}, {0, 150, 400}},
+        {"waits longer than the recheck still end on time", kMiB, 0ms, 0ms, {512 << 10, 16 << 10, 16 << 10}, {0, 500, 516}},
+        {"0.1 MB/s in slices of 16 KiB, rounded up to the millisecond", kMiB / 10, 0ms, 0ms,
+         {16 << 10, 16 << 10, 16 << 10, 16 << 10}, {0, 157, 313, 469}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock manual;
+        ScopedClock scoped(manual);
+        auto limit = std::make_shared<DownloadRateLimit>();
+        limit->set(c.limit);
+        RateBudget budget(limit, c.burst);
+        AbortSignal stop;
+        if (c.quietBefore > 0ms) {
+            auto first = budget.take(16 << 10, stop);
+            ASSERT_TRUE(first.isReady());
+            manual.advance(c.quietBefore);
+        }
+        const MonoTime start = manual.monotonicNow();
+        std::vector<std::optional<std::int64_t>> passedAt(c.pieces.size());
+        std::vector<QCoro::Task<>> pieces;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i)
+            pieces.push_back(takeAndNote(budget, c.pieces[i], stop, start, passedAt[i]));
+        ASSERT_EQ(budget.waitingPieces(), c.pieces.size() - 1);
+        for (Millis at{0}; budget.waitingPieces() > 0 && at < 2s; at += 1ms) {
+            EXPECT_EQ(manual.pendingTimers(), 1u) << "one timer for all waiting pieces, at " << at.count() << " ms";
+            manual.advance(1ms);
+        }
+        EXPECT_EQ(manual.pendingTimers(), 0u) << "no timer once nothing waits";
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            ASSERT_TRUE(passedAt[i].has_value()) << "piece " << i;
+            EXPECT_EQ(*passedAt[i], c.passAtMs[i]) << "piece " << i;
+        }
     }
 }
 
@@ -139,11 +199,15 @@ TEST(RateBudget, WithoutALimitNothingWaitsAndAStopEndsAWait)
     auto first = budget.take(10 * kMiB, stop); // ten seconds of the budget
     ASSERT_TRUE(first.isReady());
     auto second = budget.take(kMiB, stop);
+    auto third = budget.take(kMiB, stop);
     manual.advance(500ms);
     EXPECT_FALSE(second.isReady());
     stop.abort();
-    manual.advance(100ms);
+    EXPECT_FALSE(second.isReady()) << "not resumed from inside the stop switch";
+    manual.advance(0ms);
     EXPECT_TRUE(second.isReady()) << "a stopped run does not wait for its budget";
+    EXPECT_TRUE(third.isReady());
+    EXPECT_EQ(budget.waitingPieces(), 0u);
 }
 
 } // namespace
