@@ -93,7 +93,8 @@ TEST(PostgresConnectionTest, ARowHeldByAnotherClientIsUnavailableWithinTheLockTi
     PostgresCluster& cluster = runningCluster();
     const std::string connection = cluster.createDatabase("held_row");
     ASSERT_FALSE(connection.empty()) << cluster.failure();
-    PostgresDatabase db(connection);
+    // A short lock time-out of the publisher's own, so that the test waits 300 ms, not 5 s.
+    PostgresDatabase db(connection + "?options=-c%20lock_timeout%3D300ms");
     service::migrateSchema(db, 1'800'000'000);
 
     PGconn* holder = PQconnectdb(connection.c_str());
@@ -122,7 +123,7 @@ TEST(PostgresConnectionTest, ARowHeldByAnotherClientIsUnavailableWithinTheLockTi
     EXPECT_TRUE(unavailable);
     // The connection is fine afterwards.
     const Database::Lease lease = db.lock();
-    EXPECT_EQ(shown(db, "lock_timeout"), "5s");
+    EXPECT_EQ(shown(db, "lock_timeout"), "300ms");
 }
 
 // Every connection of the pool is held by a request that does not give it back: one
