@@ -49,7 +49,7 @@ bool Catalogue::setAvailability(std::string_view gameId, std::string_view availa
 
 Json Catalogue::catalogue()
 {
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
     Json games = Json::array();
     auto rows = m_db.query("SELECT id, title, genre, availability, version, size_gb, access, build_id, details "
                            "FROM games ORDER BY position");
@@ -86,7 +86,7 @@ Json Catalogue::catalogue()
 Json Catalogue::stats()
 {
     const std::int64_t now = unixSeconds(m_clock.now());
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
     Json games = Json::object();
     auto rows = m_db.query("SELECT id, availability, online_base FROM games ORDER BY position");
     while (rows.step()) {

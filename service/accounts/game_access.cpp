@@ -5,7 +5,7 @@ namespace cvn::service {
 std::optional<ApiAnswer> refuseGameAccess(Database& db, const Account& account, std::string_view gameId,
                                           std::int64_t now)
 {
-    auto guard = db.lock();
+    auto guard = db.readLock();
     auto game = db.query("SELECT access FROM games WHERE id = ?1", gameId);
     if (!game.step())
         return errorAnswer(404, "unknown game");

@@ -6,33 +6,25 @@
 
 namespace cvn::service {
 
-void PlayQueue::update(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t now)
+void PlayQueue::dropStale(const std::string& gameId, std::int64_t now)
 {
     // An admitted launcher stops polling and asks for its session instead.
     m_db.run("DELETE FROM play_queue WHERE game_id = ?1 AND ((admitted_at IS NOT NULL AND admitted_at + ?2 <= ?3) "
              "OR (admitted_at IS NULL AND last_poll + ?4 <= ?3))",
              gameId, m_rules.claimSeconds, now, m_rules.missedPollSeconds);
-    if (!freePlaces) {
-        m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE game_id = ?1 AND admitted_at IS NULL", gameId, now);
-        return;
-    }
-    const std::int64_t admitting = *freePlaces - admittedCount(gameId);
-    if (admitting > 0)
-        m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE id IN (SELECT id FROM play_queue WHERE game_id = ?1 "
-                 "AND admitted_at IS NULL ORDER BY id LIMIT ?3)",
-                 gameId, now, admitting);
 }
 
-std::int64_t PlayQueue::admittedCount(const std::string& gameId)
+std::int64_t PlayQueue::admit(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t admitted,
+                              std::int64_t now)
 {
-    auto row = m_db.query("SELECT COUNT(*) FROM play_queue WHERE game_id = ?1 AND admitted_at IS NOT NULL", gameId);
-    row.step();
-    return row.integer(0);
-}
-
-bool PlayQueue::hasWaiting(const std::string& gameId)
-{
-    return m_db.query("SELECT 1 FROM play_queue WHERE game_id = ?1 AND admitted_at IS NULL LIMIT 1", gameId).step();
+    if (!freePlaces)
+        return m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE game_id = ?1 AND admitted_at IS NULL", gameId, now);
+    const std::int64_t admitting = *freePlaces - admitted;
+    if (admitting <= 0)
+        return 0;
+    return m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE id IN (SELECT id FROM play_queue WHERE game_id = ?1 "
+                    "AND admitted_at IS NULL ORDER BY id LIMIT ?3)",
+                    gameId, now, admitting);
 }
 
 std::optional<QueueView> PlayQueue::view(const std::string& gameId, std::int64_t accountId,

@@ -35,13 +35,13 @@ public:
     PlayQueue(Database& db, QueueRules rules = {}) : m_db(db), m_rules(rules) {}
 
     // Drops the entries of a game whose launcher stopped polling and admissions not
-    // claimed in time; then admits waiting entries from the head while the free places
-    // outnumber the places already held for admitted entries. freePlaces none: no limit.
-    void update(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t now);
-
-    // Places held for admitted entries of a game.
-    std::int64_t admittedCount(const std::string& gameId);
-    bool hasWaiting(const std::string& gameId);
+    // claimed in time.
+    void dropStale(const std::string& gameId, std::int64_t now);
+    // Admits waiting entries from the head while the free places outnumber the places
+    // already held for admitted entries (admitted); freePlaces none: no limit. Answers
+    // how many it admitted.
+    std::int64_t admit(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t admitted,
+                       std::int64_t now);
 
     // The account's entry, seen from its launcher; none when it has none.
     std::optional<QueueView> view(const std::string& gameId, std::int64_t accountId,

@@ -10,11 +10,12 @@
 namespace cvn::service {
 namespace {
 
-constexpr std::int64_t kNoAccount = -1;
 // Tokens that were never redeemed and sessions that ended are kept a while for
 // inspection, then dropped when the next token of their game is issued.
 constexpr std::int64_t kKeepUnusedSeconds = 86400;
 constexpr std::int64_t kKeepEndedSeconds = 7 * 86400;
+// Old rows are swept by one grant in this many.
+constexpr std::uint64_t kSweepEvery = 64;
 
 ApiAnswer malformed() { return errorAnswer(400, "malformed body"); }
 ApiAnswer unknownGame() { return errorAnswer(404, "unknown game"); }
@@ -24,13 +25,13 @@ Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*te
 } // namespace
 
 PlaySessions::PlaySessions(Database& db, const Clock& clock, LauncherOffers& offers, PlayRules rules)
-    : m_db(db), m_clock(clock), m_offers(offers), m_rules(rules), m_capacity(db), m_secrets(db), m_queue(db, rules.queue)
+    : m_db(db), m_clock(clock), m_offers(offers), m_rules(rules), m_secrets(db), m_queue(db, rules.queue)
 {
 }
 
 std::optional<PlaySessions::GameFacts> PlaySessions::findGame(const std::string& gameId)
 {
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
     auto row = m_db.query("SELECT title, access, availability, build_id, details FROM games WHERE id = ?1", gameId);
     if (!row.step())
         return std::nullopt;
@@ -69,23 +70,46 @@ std::optional<ApiAnswer> PlaySessions::refusal(const Account& account, const Ses
     return std::nullopt;
 }
 
-std::int64_t PlaySessions::placesHeld(const std::string& gameId, std::int64_t exceptAccount, std::int64_t now)
+PlaySessions::GameState PlaySessions::readState(const std::string& gameId, std::int64_t accountId, std::int64_t now)
 {
-    auto guard = m_db.lock();
-    auto row = m_db.query("SELECT COUNT(*) FROM play_sessions WHERE game_id = ?1 AND account_id != ?2 "
-                          "AND ended_at IS NULL AND ((redeemed_at IS NULL AND expires_at > ?3) "
-                          "OR (redeemed_at IS NOT NULL AND redeemed_at > ?4))",
-                          gameId, exceptAccount, now, now - m_rules.maxPlaySeconds);
+    // One statement, read after the game's row is held (each statement sees what was
+    // committed when it began), so that a decision costs few trips to the database.
+    auto row = m_db.query(
+        "SELECT (SELECT places FROM game_capacity WHERE game_id = ?1), "
+        "COALESCE(SUM(holds), 0), COALESCE(SUM(holds * mine), 0), COALESCE(SUM(mine), 0), "
+        "(SELECT COUNT(*) FROM play_queue WHERE game_id = ?1 AND admitted_at IS NOT NULL), "
+        "(SELECT COUNT(*) FROM play_queue WHERE game_id = ?1 AND admitted_at IS NULL), "
+        "(SELECT CASE WHEN admitted_at IS NULL THEN 0 ELSE 1 END FROM play_queue WHERE game_id = ?1 AND account_id = ?2) "
+        // A live token, or a redeemed session within the longest play, holds a place.
+        "FROM (SELECT CASE WHEN (redeemed_at IS NULL AND expires_at > ?3) "
+        "OR (redeemed_at IS NOT NULL AND redeemed_at > ?4) THEN 1 ELSE 0 END AS holds, "
+        "CASE WHEN account_id = ?2 THEN 1 ELSE 0 END AS mine "
+        "FROM play_sessions WHERE game_id = ?1 AND ended_at IS NULL) AS open_sessions",
+        gameId, accountId, now, now - m_rules.maxPlaySeconds);
     row.step();
-    return row.integer(0);
+    GameState state;
+    state.capacity = row.optionalInteger(0);
+    state.held = row.integer(1);
+    state.heldByAccount = row.integer(2);
+    state.accountRows = row.integer(3);
+    state.admitted = row.integer(4);
+    state.waiting = row.integer(5);
+    if (const auto admitted = row.optionalInteger(6))
+        state.entryAdmitted = *admitted != 0;
+    return state;
 }
 
-void PlaySessions::updateQueue(const std::string& gameId, std::int64_t now)
+PlaySessions::GameState PlaySessions::settle(const std::string& gameId, std::int64_t accountId, std::int64_t now)
 {
-    const auto capacity = m_capacity.of(gameId);
-    const auto free = capacity ? std::optional(std::max<std::int64_t>(0, *capacity - placesHeld(gameId, kNoAccount, now)))
-                               : std::nullopt;
-    m_queue.update(gameId, free, now);
+    m_queue.dropStale(gameId, now);
+    GameState state = readState(gameId, accountId, now);
+    if (state.waiting == 0)
+        return state;
+    const auto free = state.capacity ? std::optional(std::max<std::int64_t>(0, *state.capacity - state.held))
+                                     : std::nullopt;
+    if (m_queue.admit(gameId, free, state.admitted, now) > 0)
+        state = readState(gameId, accountId, now);
+    return state;
 }
 
 ApiAnswer PlaySessions::requestSession(const Account& account, const Session& session, const std::string& gameId,
@@ -98,25 +122,28 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
     if (!game)
         return unknownGame();
     const std::int64_t now = unixSeconds(m_clock.now());
-
-    Database::Transaction transaction(m_db);
-    lockGame(gameId);
+    // The refusals read nothing that the game's lock guards: they are checked before it
+    // is taken, so that the requests the game admits one at a time spend less in it.
     if (auto refused = refusal(account, session, gameId, *game, request->buildId, now)) {
+        Database::Transaction transaction(m_db);
+        lockGame(gameId);
         m_queue.remove(gameId, account.id);
         transaction.commit();
         return std::move(*refused);
     }
+
+    Database::Transaction transaction(m_db);
+    lockGame(gameId);
     // Asking again counts as a poll, so the account's own entry is not dropped for it.
     m_queue.notePoll(gameId, account.id, now);
-    updateQueue(gameId, now);
-    const auto capacity = m_capacity.of(gameId);
-    const auto entry = m_queue.view(gameId, account.id, capacity);
-    bool placeFree = !capacity || (entry && entry->admitted);
-    if (!placeFree && !entry && !m_queue.hasWaiting(gameId))
-        placeFree = placesHeld(gameId, account.id, now) + m_queue.admittedCount(gameId) < *capacity;
+    const GameState state = settle(gameId, account.id, now);
+    bool placeFree = !state.capacity || state.entryAdmitted.value_or(false);
+    if (!placeFree && !state.entryAdmitted && state.waiting == 0)
+        placeFree = state.held - state.heldByAccount + state.admitted < *state.capacity;
     if (placeFree) {
-        m_queue.remove(gameId, account.id);
-        ApiAnswer granted = grant(account, session, gameId, *game, now);
+        if (state.entryAdmitted)
+            m_queue.remove(gameId, account.id);
+        ApiAnswer granted = grant(account, session, gameId, *game, state.accountRows > 0, now);
         transaction.commit();
         return granted;
     }
@@ -125,7 +152,7 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
         return errorAnswer(403, "full");
     }
     m_queue.join(gameId, account.id, now);
-    const QueueView view = *m_queue.view(gameId, account.id, capacity);
+    const QueueView view = *m_queue.view(gameId, account.id, state.capacity);
     transaction.commit();
     return ApiAnswer{200, Json{{"token", nullptr},
                                {"profile", nullptr},
@@ -135,24 +162,25 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
 }
 
 ApiAnswer PlaySessions::grant(const Account& account, const Session& session, const std::string& gameId,
-                              const GameFacts& game, std::int64_t now)
+                              const GameFacts& game, bool replacesEarlier, std::int64_t now)
 {
     const std::string token = encodeBase64Url(randomBytes(32));
-    Database::Transaction transaction(m_db);
-    m_db.run("DELETE FROM play_sessions WHERE account_id = ?1 AND game_id = ?2 AND redeemed_at IS NULL", account.id,
-             gameId);
-    m_db.run("UPDATE play_sessions SET ended_at = ?3 WHERE account_id = ?1 AND game_id = ?2 "
-             "AND redeemed_at IS NOT NULL AND ended_at IS NULL",
-             account.id, gameId, now);
+    if (replacesEarlier) {
+        m_db.run("DELETE FROM play_sessions WHERE account_id = ?1 AND game_id = ?2 AND redeemed_at IS NULL", account.id,
+                 gameId);
+        m_db.run("UPDATE play_sessions SET ended_at = ?3 WHERE account_id = ?1 AND game_id = ?2 "
+                 "AND redeemed_at IS NOT NULL AND ended_at IS NULL",
+                 account.id, gameId, now);
+    }
     // Only this game's rows: those are the ones the game's lock covers.
-    m_db.run("DELETE FROM play_sessions WHERE game_id = ?3 AND ((redeemed_at IS NULL AND expires_at <= ?1) "
-             "OR ended_at <= ?2)",
-             now - kKeepUnusedSeconds, now - kKeepEndedSeconds, gameId);
+    if (++m_grantsSinceSweep % kSweepEvery == 0)
+        m_db.run("DELETE FROM play_sessions WHERE game_id = ?3 AND ((redeemed_at IS NULL AND expires_at <= ?1) "
+                 "OR ended_at <= ?2)",
+                 now - kKeepUnusedSeconds, now - kKeepEndedSeconds, gameId);
     m_db.run("INSERT INTO play_sessions (token_hash, account_id, game_id, device_hash, build_id, profile, issued_at, "
              "expires_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
              sha256Hex(token), account.id, gameId, sha256Hex(session.deviceFingerprint), sqlText(game.buildId),
              sqlText(game.profile), now, now + m_rules.tokenSeconds);
-    transaction.commit();
     return ApiAnswer{200, Json{{"token", token}, {"profile", textOrNull(game.profile)}}};
 }
 
@@ -168,8 +196,8 @@ ApiAnswer PlaySessions::pollQueue(const Account& account, const std::string& gam
     // The poll counts before the queue moves on, so a launcher that polls in time is never dropped.
     if (!m_queue.notePoll(gameId, account.id, now))
         return ApiAnswer{200, Json{{"state", "gone"}}};
-    updateQueue(gameId, now);
-    const auto view = m_queue.view(gameId, account.id, m_capacity.of(gameId));
+    const GameState state = settle(gameId, account.id, now);
+    const auto view = m_queue.view(gameId, account.id, state.capacity);
     transaction.commit();
     if (!view)
         return ApiAnswer{200, Json{{"state", "gone"}}};

@@ -58,6 +58,7 @@
 //     running
 // Malformed bodies: 400 {"error": "malformed body"}.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,7 +69,6 @@
 #include "service/accounts/session_table.h"
 #include "service/common/api_answer.h"
 #include "service/common/clock.h"
-#include "service/play/game_capacity.h"
 #include "service/play/play_queue.h"
 #include "service/play/server_secrets.h"
 #include "service/storage/database.h"
@@ -105,13 +105,27 @@ private:
     };
 
     std::optional<GameFacts> findGame(const std::string& gameId);
+    // The refusals of a session request, before the game's lock is taken.
     std::optional<ApiAnswer> refusal(const Account& account, const Session& session, const std::string& gameId,
                                      const GameFacts& game, const std::string& buildId, std::int64_t now);
-    // Places held on the game's servers by accounts other than exceptAccount.
-    std::int64_t placesHeld(const std::string& gameId, std::int64_t exceptAccount, std::int64_t now);
-    void updateQueue(const std::string& gameId, std::int64_t now);
+    // What a decision about a game's places reads, for one account.
+    struct GameState {
+        std::optional<std::int64_t> capacity; // none: no limit
+        std::int64_t held = 0;                // places held on the game's servers
+        std::int64_t heldByAccount = 0;       // of them, the account's
+        std::int64_t accountRows = 0;         // the account's tokens and sessions not ended
+        std::int64_t admitted = 0;            // queue entries admitted (each holds a place)
+        std::int64_t waiting = 0;             // queue entries waiting
+        std::optional<bool> entryAdmitted;    // the account's entry, when it has one
+    };
+    GameState readState(const std::string& gameId, std::int64_t accountId, std::int64_t now);
+    // Under the game's lock: moves its queue on (drops stale entries, admits into free
+    // places) and answers the state after that.
+    GameState settle(const std::string& gameId, std::int64_t accountId, std::int64_t now);
+    // replacesEarlier: the account has tokens or sessions of the game that the grant
+    // drops or ends.
     ApiAnswer grant(const Account& account, const Session& session, const std::string& gameId, const GameFacts& game,
-                    std::int64_t now);
+                    bool replacesEarlier, std::int64_t now);
     bool serverAuthorised(std::optional<std::string_view> authorization, const std::string& gameId);
     // Inside a transaction: holds the game's row until it ends, so that one decision
     // about the game's places and queue is made at a time, across instances.
@@ -121,9 +135,9 @@ private:
     const Clock& m_clock;
     LauncherOffers& m_offers;
     PlayRules m_rules;
-    GameCapacity m_capacity;
     ServerSecrets m_secrets;
     PlayQueue m_queue; // used under lockGame
+    std::atomic<std::uint64_t> m_grantsSinceSweep{0};
 };
 
 } // namespace cvn::service

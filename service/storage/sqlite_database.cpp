@@ -69,34 +69,113 @@ std::string SqliteStatement::text(int column) const
 
 } // namespace
 
-SqliteDatabase::SqliteDatabase(const std::filesystem::path& file)
+SqliteDatabase::Connection::~Connection() { sqlite3_close(handle); }
+
+std::unique_ptr<SqliteDatabase::Connection> SqliteDatabase::open(const std::filesystem::path& file, int flags)
+{
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        const std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
+        sqlite3_close(handle);
+        throw DatabaseError("cannot open " + file.string() + ": " + message);
+    }
+    sqlite3_busy_timeout(handle, 5000);
+    return std::make_unique<Connection>(handle);
+}
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : m_file(file)
 {
     // The store holds password hashes: a new file is made readable by its owner only,
     // and SQLite gives its WAL and shared-memory files the same mode.
     if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
         ::close(fd);
-    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK) {
-        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-        sqlite3_close(m_db);
-        throw DatabaseError("cannot open " + file.string() + ": " + message);
-    }
-    sqlite3_busy_timeout(m_db, 5000);
+    m_writer = open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     runScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close(m_db); }
+SqliteDatabase::~SqliteDatabase() = default;
+
+void SqliteDatabase::acquire()
+{
+    m_writerMutex.lock();
+    const std::lock_guard guard(m_heldMutex);
+    ++m_held[std::this_thread::get_id()].writerLeases;
+}
+
+void SqliteDatabase::release()
+{
+    {
+        const std::lock_guard guard(m_heldMutex);
+        const auto it = m_held.find(std::this_thread::get_id());
+        if (--it->second.writerLeases == 0 && it->second.readerLeases == 0)
+            m_held.erase(it);
+    }
+    m_writerMutex.unlock();
+}
+
+void SqliteDatabase::acquireReader()
+{
+    {
+        const std::lock_guard guard(m_heldMutex);
+        Held& held = m_held[std::this_thread::get_id()];
+        if (held.readerLeases > 0) {
+            ++held.readerLeases;
+            return;
+        }
+        if (!m_freeReaders.empty()) {
+            held.reader = m_freeReaders.back();
+            m_freeReaders.pop_back();
+            held.readerLeases = 1;
+            return;
+        }
+    }
+    // Opening reads the file's header: done outside the lock, so other readers go on.
+    std::unique_ptr<Connection> reader;
+    try {
+        reader = open(m_file, SQLITE_OPEN_READONLY);
+    } catch (...) {
+        const std::lock_guard guard(m_heldMutex);
+        if (const auto it = m_held.find(std::this_thread::get_id()); it->second.writerLeases == 0)
+            m_held.erase(it);
+        throw;
+    }
+    const std::lock_guard guard(m_heldMutex);
+    Held& held = m_held[std::this_thread::get_id()];
+    held.reader = reader.get();
+    held.readerLeases = 1;
+    m_readers.push_back(std::move(reader));
+}
+
+void SqliteDatabase::releaseReader()
+{
+    const std::lock_guard guard(m_heldMutex);
+    const auto it = m_held.find(std::this_thread::get_id());
+    if (--it->second.readerLeases > 0)
+        return;
+    m_freeReaders.push_back(std::exchange(it->second.reader, nullptr));
+    if (it->second.writerLeases == 0)
+        m_held.erase(it);
+}
+
+sqlite3* SqliteDatabase::current()
+{
+    const std::lock_guard guard(m_heldMutex);
+    const auto it = m_held.find(std::this_thread::get_id());
+    if (it != m_held.end() && it->second.writerLeases == 0 && it->second.reader)
+        return it->second.reader->handle;
+    return m_writer->handle;
+}
 
 std::unique_ptr<StatementEngine> SqliteDatabase::prepare(std::string_view sql)
 {
-    return std::make_unique<SqliteStatement>(m_db, sql);
+    return std::make_unique<SqliteStatement>(current(), sql);
 }
 
 void SqliteDatabase::runScript(const char* sql)
 {
     auto guard = lock();
     char* message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(m_writer->handle, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string text = message ? message : "unknown error";
         sqlite3_free(message);
         throw DatabaseError("script: " + text);
@@ -111,6 +190,6 @@ bool SqliteDatabase::hasTable(std::string_view name)
     return query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", name).step();
 }
 
-int SqliteDatabase::changes() const { return sqlite3_changes(m_db); }
+int SqliteDatabase::changes() const { return sqlite3_changes(m_writer->handle); }
 
 } // namespace cvn::service

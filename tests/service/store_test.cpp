@@ -2,6 +2,8 @@
 // the service cannot trust, and the state that several instances share through it (the
 // replay cache, access sessions), seen from two connections as two instances see it;
 // and PostgreSQL's own failures: a server that refuses, is not there, or goes away.
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "service/accounts/nonce_cache.h"
@@ -26,6 +28,14 @@ int recordedVersion(Database& db)
     auto row = db.query("SELECT MAX(version) FROM schema_migrations");
     row.step();
     return int(row.integer(0));
+}
+
+std::int64_t accountsSeen(Database& db)
+{
+    auto guard = db.readLock();
+    auto row = db.query("SELECT COUNT(*) FROM accounts");
+    row.step();
+    return row.integer(0);
 }
 
 std::string refusalOf(Database& db)
@@ -93,6 +103,26 @@ TEST_P(StoreTest, AnInterruptedMigrationLeavesTheStoreAsItWas)
     db->runScript("DROP VIEW sign_in_locks");
     EXPECT_EQ(refusalOf(*open()), "");
     EXPECT_EQ(recordedVersion(*db), 2);
+}
+
+// The request threads of one instance read beside a write transaction that another of
+// them holds open: a read neither waits for it nor sees its writes before they are
+// committed, while the transaction itself reads its own.
+TEST_P(StoreTest, ReadsGoOnBesideAnOpenWriteTransactionAndSeeOnlyWhatWasCommitted)
+{
+    auto db = openMigrated();
+    Database::Transaction transaction(*db);
+    db->run("INSERT INTO accounts (email, display_name, password_hash, created_at) VALUES ('a@example.com', 'A', 'x', 0)");
+    EXPECT_EQ(accountsSeen(*db), 1);
+
+    auto beside = std::async(std::launch::async, [&db] { return accountsSeen(*db); });
+    // Only a bound on a failure, which would otherwise hang until the commit below.
+    EXPECT_EQ(beside.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "a read waited for the open write transaction";
+    transaction.commit();
+    EXPECT_EQ(beside.get(), 0);
+    EXPECT_EQ(std::async(std::launch::async, [&db] { return accountsSeen(*db); }).get(), 1);
+    EXPECT_EQ(accountsSeen(*open()), 1);
 }
 
 TEST_P(StoreTest, ReplayCacheIsSharedAndRemembersANonceUntilItsRequestLeavesTheWindow)
