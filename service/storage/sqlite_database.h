@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "service/storage/database.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace cvn::service {
 
@@ -44,12 +47,25 @@ protected:
     int& transactionDepth() override { return m_transactionDepth; }
 
 private:
+    // A connection with the statements it has compiled, by their text: a request's
+    // statements are compiled once per connection, not once per request. Used by the
+    // one thread that holds it.
     struct Connection {
         explicit Connection(sqlite3* h) : handle(h) {}
         ~Connection();
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
+        std::unique_ptr<StatementEngine> statement(std::string_view sql);
+
+        struct Cached {
+            sqlite3_stmt* statement;
+            bool taken;
+        };
+        struct TextHash : std::hash<std::string_view> {
+            using is_transparent = void;
+        };
         sqlite3* handle;
+        std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> statements;
     };
     // What the calling thread holds: writer leases, and a reader with its leases.
     struct Held {
@@ -61,7 +77,7 @@ private:
     static std::unique_ptr<Connection> open(const std::filesystem::path& file, int flags);
     // The connection the calling thread's statements run on: the writer while it holds
     // it, else its reader.
-    sqlite3* current();
+    Connection& current();
 
     std::filesystem::path m_file;
     std::unique_ptr<Connection> m_writer;
