@@ -6,12 +6,27 @@
 
 namespace cvn::service {
 
+namespace {
+
+// An admitted launcher stops polling and asks for its session instead (?2 the claim
+// time, ?3 now, ?4 the missed-poll time).
+constexpr std::string_view kStale = "game_id = ?1 AND ((admitted_at IS NOT NULL AND admitted_at + ?2 <= ?3) "
+                                    "OR (admitted_at IS NULL AND last_poll + ?4 <= ?3))";
+
+} // namespace
+
 void PlayQueue::dropStale(const std::string& gameId, std::int64_t now)
 {
-    // An admitted launcher stops polling and asks for its session instead.
-    m_db.run("DELETE FROM play_queue WHERE game_id = ?1 AND ((admitted_at IS NOT NULL AND admitted_at + ?2 <= ?3) "
-             "OR (admitted_at IS NULL AND last_poll + ?4 <= ?3))",
-             gameId, m_rules.claimSeconds, now, m_rules.missedPollSeconds);
+    m_db.run("DELETE FROM play_queue WHERE " + std::string(kStale), gameId, m_rules.claimSeconds, now,
+             m_rules.missedPollSeconds);
+}
+
+bool PlayQueue::hasStale(const std::string& gameId, std::int64_t now)
+{
+    auto guard = m_db.readLock();
+    return m_db.query("SELECT 1 FROM play_queue WHERE " + std::string(kStale) + " LIMIT 1", gameId, m_rules.claimSeconds,
+                      now, m_rules.missedPollSeconds)
+        .step();
 }
 
 std::int64_t PlayQueue::admit(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t admitted,

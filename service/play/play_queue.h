@@ -37,6 +37,8 @@ public:
     // Drops the entries of a game whose launcher stopped polling and admissions not
     // claimed in time.
     void dropStale(const std::string& gameId, std::int64_t now);
+    // Whether dropStale would drop an entry now.
+    bool hasStale(const std::string& gameId, std::int64_t now);
     // Admits waiting entries from the head while the free places outnumber the places
     // already held for admitted entries (admitted); freePlaces none: no limit. Answers
     // how many it admitted.

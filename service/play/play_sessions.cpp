@@ -32,10 +32,12 @@ PlaySessions::PlaySessions(Database& db, const Clock& clock, LauncherOffers& off
 std::optional<PlaySessions::GameFacts> PlaySessions::findGame(const std::string& gameId)
 {
     auto guard = m_db.readLock();
-    auto row = m_db.query("SELECT title, access, availability, build_id, details FROM games WHERE id = ?1", gameId);
+    auto row = m_db.query("SELECT title, access, availability, build_id, details, "
+                          "(SELECT 1 FROM game_capacity c WHERE c.game_id = games.id) FROM games WHERE id = ?1",
+                          gameId);
     if (!row.step())
         return std::nullopt;
-    GameFacts game{row.text(0), row.text(1), row.text(2), row.optionalText(3), std::nullopt};
+    GameFacts game{row.text(0), row.text(1), row.text(2), row.optionalText(3), std::nullopt, !row.isNull(5)};
     if (const auto details = parseJson(row.text(4)))
         game.profile = textField(*details, "sessionProfile").optional();
     return game;
@@ -103,13 +105,22 @@ PlaySessions::GameState PlaySessions::settle(const std::string& gameId, std::int
 {
     m_queue.dropStale(gameId, now);
     GameState state = readState(gameId, accountId, now);
-    if (state.waiting == 0)
-        return state;
-    const auto free = state.capacity ? std::optional(std::max<std::int64_t>(0, *state.capacity - state.held))
-                                     : std::nullopt;
-    if (m_queue.admit(gameId, free, state.admitted, now) > 0)
+    if (canAdmit(state) && m_queue.admit(gameId, freePlaces(state), state.admitted, now) > 0)
         state = readState(gameId, accountId, now);
     return state;
+}
+
+std::optional<std::int64_t> PlaySessions::freePlaces(const GameState& state)
+{
+    if (!state.capacity)
+        return std::nullopt;
+    return std::max<std::int64_t>(0, *state.capacity - state.held);
+}
+
+bool PlaySessions::canAdmit(const GameState& state)
+{
+    const auto free = freePlaces(state);
+    return state.waiting > 0 && (!free || *free > state.admitted);
 }
 
 ApiAnswer PlaySessions::requestSession(const Account& account, const Session& session, const std::string& gameId,
@@ -132,8 +143,27 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
         return std::move(*refused);
     }
 
+    // A game without a limit takes every request: those share its row and decide side
+    // by side. A limit set meanwhile takes the row alone, so a request that then finds
+    // one decides again holding the row alone, as requests for a limited game do.
+    if (!game->limited)
+        if (auto answer = decide(account, session, gameId, *game, *request, now, RowLock::shared))
+            return std::move(*answer);
+    return *decide(account, session, gameId, *game, *request, now, RowLock::alone);
+}
+
+std::optional<ApiAnswer> PlaySessions::decide(const Account& account, const Session& session,
+                                              const std::string& gameId, const GameFacts& game,
+                                              const SessionRequest& request, std::int64_t now, RowLock rowLock)
+{
     Database::Transaction transaction(m_db);
-    lockGame(gameId);
+    if (rowLock == RowLock::shared) {
+        m_db.queryForShare("SELECT 1 FROM games WHERE id = ?1", gameId).step();
+        if (m_db.query("SELECT 1 FROM game_capacity WHERE game_id = ?1", gameId).step())
+            return std::nullopt;
+    } else {
+        lockGame(gameId);
+    }
     // Asking again counts as a poll, so the account's own entry is not dropped for it.
     m_queue.notePoll(gameId, account.id, now);
     const GameState state = settle(gameId, account.id, now);
@@ -143,11 +173,13 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
     if (placeFree) {
         if (state.entryAdmitted)
             m_queue.remove(gameId, account.id);
-        ApiAnswer granted = grant(account, session, gameId, *game, state.accountRows > 0, now);
+        ApiAnswer granted = grant(account, session, gameId, game, state.accountRows > 0, now);
         transaction.commit();
+        if (++m_grantsSinceSweep % kSweepEvery == 0)
+            sweepOldSessions(gameId, now);
         return granted;
     }
-    if (!request->queue) {
+    if (!request.queue) {
         transaction.commit();
         return errorAnswer(403, "full");
     }
@@ -161,6 +193,14 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
                                               {"waitMin", view.waitMinutes}}}}};
 }
 
+void PlaySessions::sweepOldSessions(const std::string& gameId, std::int64_t now)
+{
+    // Rows that hold no place: no decision reads them, so no lock of the game is needed.
+    m_db.run("DELETE FROM play_sessions WHERE game_id = ?3 AND ((redeemed_at IS NULL AND expires_at <= ?1) "
+             "OR ended_at <= ?2)",
+             now - kKeepUnusedSeconds, now - kKeepEndedSeconds, gameId);
+}
+
 ApiAnswer PlaySessions::grant(const Account& account, const Session& session, const std::string& gameId,
                               const GameFacts& game, bool replacesEarlier, std::int64_t now)
 {
@@ -172,11 +212,6 @@ ApiAnswer PlaySessions::grant(const Account& account, const Session& session, co
                  "AND redeemed_at IS NOT NULL AND ended_at IS NULL",
                  account.id, gameId, now);
     }
-    // Only this game's rows: those are the ones the game's lock covers.
-    if (++m_grantsSinceSweep % kSweepEvery == 0)
-        m_db.run("DELETE FROM play_sessions WHERE game_id = ?3 AND ((redeemed_at IS NULL AND expires_at <= ?1) "
-                 "OR ended_at <= ?2)",
-                 now - kKeepUnusedSeconds, now - kKeepEndedSeconds, gameId);
     m_db.run("INSERT INTO play_sessions (token_hash, account_id, game_id, device_hash, build_id, profile, issued_at, "
              "expires_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
              sha256Hex(token), account.id, gameId, sha256Hex(session.deviceFingerprint), sqlText(game.buildId),
@@ -191,14 +226,27 @@ ApiAnswer PlaySessions::pollQueue(const Account& account, const std::string& gam
     if (!findGame(gameId))
         return unknownGame();
     const std::int64_t now = unixSeconds(m_clock.now());
-    Database::Transaction transaction(m_db);
-    lockGame(gameId);
-    // The poll counts before the queue moves on, so a launcher that polls in time is never dropped.
+    // The poll counts before the queue moves on, so a launcher that polls in time is
+    // never dropped. It changes only the account's own entry: it needs no lock of the
+    // game, and neither does a look at the queue that finds nothing to move on.
     if (!m_queue.notePoll(gameId, account.id, now))
         return ApiAnswer{200, Json{{"state", "gone"}}};
-    const GameState state = settle(gameId, account.id, now);
-    const auto view = m_queue.view(gameId, account.id, state.capacity);
-    transaction.commit();
+    std::optional<QueueView> view;
+    bool movesOn = false;
+    {
+        auto guard = m_db.readLock();
+        const GameState state = readState(gameId, account.id, now);
+        movesOn = canAdmit(state) || m_queue.hasStale(gameId, now);
+        if (!movesOn)
+            view = m_queue.view(gameId, account.id, state.capacity);
+    }
+    if (movesOn) {
+        Database::Transaction transaction(m_db);
+        lockGame(gameId);
+        const GameState state = settle(gameId, account.id, now);
+        view = m_queue.view(gameId, account.id, state.capacity);
+        transaction.commit();
+    }
     if (!view)
         return ApiAnswer{200, Json{{"state", "gone"}}};
     if (view->admitted)

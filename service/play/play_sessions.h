@@ -70,6 +70,7 @@
 #include "service/common/api_answer.h"
 #include "service/common/clock.h"
 #include "service/play/play_queue.h"
+#include "service/play/play_requests.h"
 #include "service/play/server_secrets.h"
 #include "service/storage/database.h"
 
@@ -102,7 +103,9 @@ private:
         std::string availability;
         std::optional<std::string> buildId;
         std::optional<std::string> profile;
+        bool limited = false; // a capacity is set
     };
+    enum class RowLock { shared, alone };
 
     std::optional<GameFacts> findGame(const std::string& gameId);
     // The refusals of a session request, before the game's lock is taken.
@@ -118,10 +121,21 @@ private:
         std::int64_t waiting = 0;             // queue entries waiting
         std::optional<bool> entryAdmitted;    // the account's entry, when it has one
     };
+    // Places not held on the game's servers; none: no limit.
+    static std::optional<std::int64_t> freePlaces(const GameState& state);
+    // Whether waiting entries can be admitted into free places.
+    static bool canAdmit(const GameState& state);
     GameState readState(const std::string& gameId, std::int64_t accountId, std::int64_t now);
     // Under the game's lock: moves its queue on (drops stale entries, admits into free
     // places) and answers the state after that.
     GameState settle(const std::string& gameId, std::int64_t accountId, std::int64_t now);
+    // A session request past its refusals, holding the game's row as rowLock says;
+    // none when it shared the row and found a limit set since.
+    std::optional<ApiAnswer> decide(const Account& account, const Session& session, const std::string& gameId,
+                                    const GameFacts& game, const SessionRequest& request, std::int64_t now,
+                                    RowLock rowLock);
+    // Drops tokens never redeemed and sessions that ended, once they are old.
+    void sweepOldSessions(const std::string& gameId, std::int64_t now);
     // replacesEarlier: the account has tokens or sessions of the game that the grant
     // drops or ends.
     ApiAnswer grant(const Account& account, const Session& session, const std::string& gameId, const GameFacts& game,

@@ -147,6 +147,16 @@ public:
         return query(std::string(sql) + rowLockClause(), values...);
     }
 
+    // A SELECT whose rows stay locked until the transaction ends against other
+    // transactions' queryForUpdate, but not against each other's queryForShare
+    // (PostgreSQL: FOR SHARE). Under SQLite the write transaction excludes every other
+    // writer.
+    template <typename... Values>
+    Statement queryForShare(std::string_view sql, const Values&... values)
+    {
+        return query(std::string(sql) + sharedRowLockClause(), values...);
+    }
+
     // Runs an INSERT into a table with an "id" the database numbers; answers that id.
     template <typename... Values>
     std::int64_t insert(std::string_view sql, const Values&... values)
@@ -202,6 +212,7 @@ protected:
     Database() = default;
     virtual std::unique_ptr<StatementEngine> prepare(std::string_view sql) = 0;
     virtual const char* rowLockClause() const = 0;
+    virtual const char* sharedRowLockClause() const = 0;
     virtual const char* beginTransaction() const = 0;
     // Taking and giving back the calling thread's connection (Lease).
     virtual void acquire() = 0;

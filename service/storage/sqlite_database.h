@@ -39,6 +39,7 @@ public:
 protected:
     std::unique_ptr<StatementEngine> prepare(std::string_view sql) override;
     const char* rowLockClause() const override { return ""; }
+    const char* sharedRowLockClause() const override { return ""; }
     const char* beginTransaction() const override { return "BEGIN IMMEDIATE"; }
     void acquire() override;
     void release() override;
