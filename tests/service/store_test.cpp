@@ -8,6 +8,7 @@
 
 #include "service/accounts/nonce_cache.h"
 #include "service/accounts/session_table.h"
+#include "service/play/game_capacity.h"
 #include "process_runner.h"
 #include "service/storage/migrations.h"
 #include "service/storage/postgres_database.h"
@@ -123,6 +124,26 @@ TEST_P(StoreTest, ReadsGoOnBesideAnOpenWriteTransactionAndSeeOnlyWhatWasCommitte
     EXPECT_EQ(beside.get(), 0);
     EXPECT_EQ(std::async(std::launch::async, [&db] { return accountsSeen(*db); }).get(), 1);
     EXPECT_EQ(accountsSeen(*open()), 1);
+}
+
+// Requests for a game without a limit decide side by side, sharing the game's row; a
+// limit set by another instance meanwhile waits until they have decided, so that no
+// decision made without the limit lands after it.
+TEST_P(StoreTest, ALimitIsSetOnlyOnceTheRequestsSharingItsGameHaveDecided)
+{
+    auto db = openMigrated();
+    auto other = open();
+    db->run("INSERT INTO games (id, position, title, genre, availability, version, size_gb, access, online_base, "
+            "details) VALUES ('g', 1, 'G', 'Arcade', 'live', '1.0', 1.0, 'open', 0, '{}')");
+    Database::Transaction deciding(*db);
+    db->queryForShare("SELECT 1 FROM games WHERE id = ?1", "g").step();
+
+    auto limiting = std::async(std::launch::async, [&other] { return service::GameCapacity(*other).set("g", 5); });
+    EXPECT_EQ(limiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the limit was set while a request shared the game's row";
+    deciding.commit();
+    EXPECT_TRUE(limiting.get());
+    EXPECT_EQ(service::GameCapacity(*db).of("g"), 5);
 }
 
 TEST_P(StoreTest, ReplayCacheIsSharedAndRemembersANonceUntilItsRequestLeavesTheWindow)
