@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "service/accounts/account_feeds.h"
+#include "service/accounts/game_access.h"
 #include "service/accounts/signed_request.h"
 #include "service/common/base64.h"
 #include "service/common/crypto.h"
@@ -32,13 +33,13 @@ PlaySessions::PlaySessions(Database& db, const Clock& clock, LauncherOffers& off
 std::optional<PlaySessions::GameFacts> PlaySessions::findGame(const std::string& gameId)
 {
     auto guard = m_db.readLock();
-    auto row = m_db.query("SELECT title, access, availability, build_id, details, "
+    auto row = m_db.query("SELECT title, availability, build_id, details, "
                           "(SELECT 1 FROM game_capacity c WHERE c.game_id = games.id) FROM games WHERE id = ?1",
                           gameId);
     if (!row.step())
         return std::nullopt;
-    GameFacts game{row.text(0), row.text(1), row.text(2), row.optionalText(3), std::nullopt, !row.isNull(5)};
-    if (const auto details = parseJson(row.text(4)))
+    GameFacts game{row.text(0), row.text(1), row.optionalText(2), std::nullopt, !row.isNull(4)};
+    if (const auto details = parseJson(row.text(3)))
         game.profile = textField(*details, "sessionProfile").optional();
     return game;
 }
@@ -47,20 +48,8 @@ std::optional<ApiAnswer> PlaySessions::refusal(const Account& account, const Ses
                                                const std::string& gameId, const GameFacts& game,
                                                const std::string& buildId, std::int64_t now)
 {
-    bool gameBan = false;
-    bool invited = false;
-    {
-        auto guard = m_db.lock();
-        gameBan = m_db.query("SELECT 1 FROM game_bans WHERE account_id = ?1 AND game_id = ?2 "
-                             "AND (until IS NULL OR until > ?3)",
-                             account.id, gameId, now)
-                      .step();
-        invited = m_db.query("SELECT 1 FROM invites WHERE account_id = ?1 AND game_id = ?2", account.id, gameId).step();
-    }
-    if (account.ban || gameBan)
-        return errorAnswer(403, "banned");
-    if (game.access == "invite" && !invited)
-        return errorAnswer(403, "not_invited");
+    if (auto refused = refuseGameAccess(m_db, account, gameId, now))
+        return refused;
     if (game.availability == "maintenance")
         return errorAnswer(403, "maintenance");
     if (game.availability == "coming-soon")
@@ -129,13 +118,20 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
     const auto request = readSessionRequest(body);
     if (!request)
         return malformed();
-    const auto game = findGame(gameId);
-    if (!game)
-        return unknownGame();
     const std::int64_t now = unixSeconds(m_clock.now());
-    // The refusals read nothing that the game's lock guards: they are checked before it
-    // is taken, so that the requests the game admits one at a time spend less in it.
-    if (auto refused = refusal(account, session, gameId, *game, request->buildId, now)) {
+    std::optional<GameFacts> game;
+    std::optional<ApiAnswer> refused;
+    {
+        // The refusals read nothing that the game's lock guards: they are checked before
+        // it is taken, so that the requests the game admits one at a time spend less in
+        // it; and on one connection (PostgreSQL lends one of a pool).
+        auto guard = m_db.readLock();
+        game = findGame(gameId);
+        if (!game)
+            return unknownGame();
+        refused = refusal(account, session, gameId, *game, request->buildId, now);
+    }
+    if (refused) {
         Database::Transaction transaction(m_db);
         lockGame(gameId);
         m_queue.remove(gameId, account.id);

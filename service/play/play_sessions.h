@@ -99,7 +99,6 @@ public:
 private:
     struct GameFacts {
         std::string title;
-        std::string access;
         std::string availability;
         std::optional<std::string> buildId;
         std::optional<std::string> profile;
