@@ -5,9 +5,11 @@
 // time passes. A launcher polls every few seconds: an entry not polled for
 // missedPollSeconds is dropped.
 //
-// Every use runs inside its owner's (PlaySessions') transaction, after it has locked
-// the game's row: one decision about a game's places and line at a time, across
-// instances.
+// What moves the line on (dropStale, admit, join, remove) runs inside its owner's
+// (PlaySessions') transaction, after it has locked the game's row: one decision about a
+// game's places and line at a time, across instances. A poll (notePoll) and a look at
+// the line (hasStale, view) change or read no more than the account's own entry and
+// need no lock.
 
 #include <cstdint>
 #include <optional>

@@ -28,9 +28,14 @@
 // session holds it until its game server ends it, or for maxPlaySeconds at most. With
 // a capacity set (game_capacity.h), a request that finds no free place joins the
 // game's queue (play_queue.h); places that free go to the queue's head first. Places,
-// tokens and the queue are all in the store and every decision about them is one
-// transaction holding the game's row, so several instances sharing a store never
-// admit more players than the capacity, and an instance that dies loses no place.
+// tokens and the queue are all in the store. Every decision about a game with a
+// capacity is one transaction holding the game's row alone, so several instances
+// sharing a store never admit more players than the capacity, and an instance that
+// dies loses no place. Requests for a game without a capacity share its row and decide
+// side by side; setting a capacity takes the row alone (game_capacity.h), so a request
+// that finds one set since it began decides again holding the row alone. The refusals
+// are checked before any lock; a queue poll takes the row only when the queue has
+// entries to drop or places to fill.
 //
 // Queue poll (signed, POST .../queue, no body):
 //   {"state": "waiting", "position", "total", "waitMin"}
