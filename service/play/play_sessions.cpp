@@ -141,7 +141,8 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
 
     // A game without a limit takes every request: those share its row and decide side
     // by side. A limit set meanwhile takes the row alone, so a request that then finds
-    // one decides again holding the row alone, as requests for a limited game do.
+    // one (or a queue) decides again holding the row alone, as requests for a limited
+    // game do.
     if (!game->limited)
         if (auto answer = decide(account, session, gameId, *game, *request, now, RowLock::shared))
             return std::move(*answer);
@@ -155,14 +156,22 @@ std::optional<ApiAnswer> PlaySessions::decide(const Account& account, const Sess
     Database::Transaction transaction(m_db);
     if (rowLock == RowLock::shared) {
         m_db.queryForShare("SELECT 1 FROM games WHERE id = ?1", gameId).step();
-        if (m_db.query("SELECT 1 FROM game_capacity WHERE game_id = ?1", gameId).step())
+        // Moving a queue on changes other accounts' entries, which requests side by side
+        // could then wait on in a circle: only a game without a limit and without a
+        // queue (its queue empties at the first decision after its limit is lifted) is
+        // decided sharing its row.
+        if (m_db.query("SELECT 1 FROM game_capacity WHERE game_id = ?1 "
+                       "UNION ALL SELECT 1 FROM play_queue WHERE game_id = ?1",
+                       gameId)
+                .step())
             return std::nullopt;
     } else {
         lockGame(gameId);
+        // Asking again counts as a poll, so the account's own entry is not dropped for it.
+        m_queue.notePoll(gameId, account.id, now);
     }
-    // Asking again counts as a poll, so the account's own entry is not dropped for it.
-    m_queue.notePoll(gameId, account.id, now);
-    const GameState state = settle(gameId, account.id, now);
+    const GameState state = rowLock == RowLock::shared ? readState(gameId, account.id, now)
+                                                       : settle(gameId, account.id, now);
     bool placeFree = !state.capacity || state.entryAdmitted.value_or(false);
     if (!placeFree && !state.entryAdmitted && state.waiting == 0)
         placeFree = state.held - state.heldByAccount + state.admitted < *state.capacity;

@@ -31,11 +31,11 @@
 // tokens and the queue are all in the store. Every decision about a game with a
 // capacity is one transaction holding the game's row alone, so several instances
 // sharing a store never admit more players than the capacity, and an instance that
-// dies loses no place. Requests for a game without a capacity share its row and decide
-// side by side; setting a capacity takes the row alone (game_capacity.h), so a request
-// that finds one set since it began decides again holding the row alone. The refusals
-// are checked before any lock; a queue poll takes the row only when the queue has
-// entries to drop or places to fill.
+// dies loses no place. Requests for a game without a capacity (and without a queue)
+// share its row and decide side by side; setting a capacity takes the row alone
+// (game_capacity.h), so a request that finds one set since it began, or a queue,
+// decides again holding the row alone. The refusals are checked before any lock; a
+// queue poll takes the row only when the queue has entries to drop or places to fill.
 //
 // Queue poll (signed, POST .../queue, no body):
 //   {"state": "waiting", "position", "total", "waitMin"}
@@ -134,7 +134,7 @@ private:
     // places) and answers the state after that.
     GameState settle(const std::string& gameId, std::int64_t accountId, std::int64_t now);
     // A session request past its refusals, holding the game's row as rowLock says;
-    // none when it shared the row and found a limit set since.
+    // none when it shared the row and found a limit set since, or a queue.
     std::optional<ApiAnswer> decide(const Account& account, const Session& session, const std::string& gameId,
                                     const GameFacts& game, const SessionRequest& request, std::int64_t now,
                                     RowLock rowLock);
