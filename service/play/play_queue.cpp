@@ -53,11 +53,17 @@ std::optional<QueueView> PlayQueue::view(const std::string& gameId, std::int64_t
                             gameId, accountId);
     if (!entry.step())
         return std::nullopt;
+    return viewOf(entry.integer(0) != 0, entry.integer(1), entry.integer(2), capacity);
+}
+
+QueueView PlayQueue::viewOf(bool admitted, std::int64_t waitingAhead, std::int64_t total,
+                            std::optional<std::int64_t> capacity) const
+{
     QueueView view;
-    view.admitted = entry.integer(0) != 0;
-    view.total = entry.integer(2);
+    view.admitted = admitted;
+    view.total = total;
     if (!view.admitted) {
-        view.position = entry.integer(1) + 1;
+        view.position = waitingAhead + 1;
         // Each place that frees lets one more in; with none at all, nobody moves.
         const std::int64_t places = std::max<std::int64_t>(1, capacity.value_or(1));
         view.waitMinutes = (view.position * m_rules.minutesPerPlace + places - 1) / places;

@@ -50,6 +50,10 @@ public:
     // The account's entry, seen from its launcher; none when it has none.
     std::optional<QueueView> view(const std::string& gameId, std::int64_t accountId,
                                   std::optional<std::int64_t> capacity);
+    // An entry seen from its launcher, from what was read of the line: whether it is
+    // admitted, the waiting entries ahead of it and all entries.
+    QueueView viewOf(bool admitted, std::int64_t waitingAhead, std::int64_t total,
+                     std::optional<std::int64_t> capacity) const;
     // Adds the account at the end when it has no entry; either way notes a poll.
     void join(const std::string& gameId, std::int64_t accountId, std::int64_t now);
     // Notes a poll; false when the account has no entry.

@@ -70,7 +70,9 @@ PlaySessions::GameState PlaySessions::readState(const std::string& gameId, std::
         "COALESCE(SUM(holds), 0), COALESCE(SUM(holds * mine), 0), COALESCE(SUM(mine), 0), "
         "(SELECT COUNT(*) FROM play_queue WHERE game_id = ?1 AND admitted_at IS NOT NULL), "
         "(SELECT COUNT(*) FROM play_queue WHERE game_id = ?1 AND admitted_at IS NULL), "
-        "(SELECT CASE WHEN admitted_at IS NULL THEN 0 ELSE 1 END FROM play_queue WHERE game_id = ?1 AND account_id = ?2) "
+        "(SELECT CASE WHEN admitted_at IS NULL THEN 0 ELSE 1 END FROM play_queue WHERE game_id = ?1 AND account_id = ?2), "
+        "(SELECT COUNT(*) FROM play_queue w WHERE w.game_id = ?1 AND w.admitted_at IS NULL "
+        "AND w.id < (SELECT id FROM play_queue e WHERE e.game_id = ?1 AND e.account_id = ?2)) "
         // A live token, or a redeemed session within the longest play, holds a place.
         "FROM (SELECT CASE WHEN (redeemed_at IS NULL AND expires_at > ?3) "
         "OR (redeemed_at IS NOT NULL AND redeemed_at > ?4) THEN 1 ELSE 0 END AS holds, "
@@ -87,6 +89,7 @@ PlaySessions::GameState PlaySessions::readState(const std::string& gameId, std::
     state.waiting = row.integer(5);
     if (const auto admitted = row.optionalInteger(6))
         state.entryAdmitted = *admitted != 0;
+    state.waitingAhead = row.integer(7);
     return state;
 }
 
@@ -236,22 +239,22 @@ ApiAnswer PlaySessions::pollQueue(const Account& account, const std::string& gam
     // game, and neither does a look at the queue that finds nothing to move on.
     if (!m_queue.notePoll(gameId, account.id, now))
         return ApiAnswer{200, Json{{"state", "gone"}}};
-    std::optional<QueueView> view;
+    GameState state;
     bool movesOn = false;
     {
         auto guard = m_db.readLock();
-        const GameState state = readState(gameId, account.id, now);
+        state = readState(gameId, account.id, now);
         movesOn = canAdmit(state) || m_queue.hasStale(gameId, now);
-        if (!movesOn)
-            view = m_queue.view(gameId, account.id, state.capacity);
     }
     if (movesOn) {
         Database::Transaction transaction(m_db);
         lockGame(gameId);
-        const GameState state = settle(gameId, account.id, now);
-        view = m_queue.view(gameId, account.id, state.capacity);
+        state = settle(gameId, account.id, now);
         transaction.commit();
     }
+    const auto view = state.entryAdmitted ? std::optional(m_queue.viewOf(*state.entryAdmitted, state.waitingAhead,
+                                                                         state.admitted + state.waiting, state.capacity))
+                                          : std::nullopt;
     if (!view)
         return ApiAnswer{200, Json{{"state", "gone"}}};
     if (view->admitted)

@@ -124,6 +124,7 @@ private:
         std::int64_t admitted = 0;            // queue entries admitted (each holds a place)
         std::int64_t waiting = 0;             // queue entries waiting
         std::optional<bool> entryAdmitted;    // the account's entry, when it has one
+        std::int64_t waitingAhead = 0;        // waiting entries ahead of the account's
     };
     // Places not held on the game's servers; none: no limit.
     static std::optional<std::int64_t> freePlaces(const GameState& state);
