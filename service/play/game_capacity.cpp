@@ -19,11 +19,4 @@ bool GameCapacity::set(std::string_view gameId, std::optional<std::int64_t> plac
     return true;
 }
 
-std::optional<std::int64_t> GameCapacity::of(std::string_view gameId)
-{
-    auto guard = m_db.lock();
-    auto row = m_db.query("SELECT places FROM game_capacity WHERE game_id = ?1", gameId);
-    return row.step() ? std::optional(row.integer(0)) : std::nullopt;
-}
-
 } // namespace cvn::service

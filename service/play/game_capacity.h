@@ -19,7 +19,6 @@ public:
 
     // places none: no limit. False when there is no such game.
     bool set(std::string_view gameId, std::optional<std::int64_t> places);
-    std::optional<std::int64_t> of(std::string_view gameId);
 
 private:
     Database& m_db;

@@ -143,7 +143,9 @@ TEST_P(StoreTest, ALimitIsSetOnlyOnceTheRequestsSharingItsGameHaveDecided)
         << "the limit was set while a request shared the game's row";
     deciding.commit();
     EXPECT_TRUE(limiting.get());
-    EXPECT_EQ(service::GameCapacity(*db).of("g"), 5);
+    auto places = db->query("SELECT places FROM game_capacity WHERE game_id = 'g'");
+    ASSERT_TRUE(places.step());
+    EXPECT_EQ(places.integer(0), 5);
 }
 
 TEST_P(StoreTest, ReplayCacheIsSharedAndRemembersANonceUntilItsRequestLeavesTheWindow)
