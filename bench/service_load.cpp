@@ -129,6 +129,9 @@ int main(int argc, char** argv)
             client.set_ca_cert_path(o.caFile);
             client.enable_server_certificate_verification(true);
             client.set_keep_alive(true);
+            // A POST goes out as its head and then its body: without this the body waits
+            // for the acknowledgement of the head, which the receiver delays by up to 40 ms.
+            client.set_tcp_nodelay(true);
             client.set_read_timeout(30);
             Call call{"GET", o.path, "", nullptr};
             if (o.kind == "manifest")

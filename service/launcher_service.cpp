@@ -74,7 +74,7 @@ struct LauncherService::Parts {
           feeds(db, clock),
           offers(db),
           diagnostics(db, clock),
-          api{clock, accounts, signIn, verifier, catalogue, feeds, offers, diagnostics, sealingKey},
+          api{clock, accounts, signIn, verifier, catalogue, feeds, offers, diagnostics, sealingKey, db},
           builds(db),
           play(db, clock, offers),
           server([this](SSL_CTX& context) { return setUpTls(context); })

@@ -48,7 +48,7 @@ std::optional<Account> Accounts::findById(std::int64_t id, std::int64_t now)
 
 std::optional<Account> Accounts::findWhere(const std::string& sql, const SqlValue& value, std::int64_t now)
 {
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
     auto row = m_db.query(sql, value);
     if (!row.step())
         return std::nullopt;

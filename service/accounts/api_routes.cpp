@@ -74,6 +74,11 @@ void addSignedRoute(httplib::Server& server, ApiComponents& api, const std::stri
 {
     auto route = [&api, method, handler = std::move(handler)](const httplib::Request& request,
                                                                httplib::Response& response) {
+        // One connection for the whole call: PostgreSQL lends one of a small pool to many
+        // request threads, and a call that gave it back between its statements would
+        // queue for it again each time. SQLite lends a reader; writes still take the
+        // writer.
+        const auto lease = api.db.readLock();
         SignedRequestInput input;
         input.method = method;
         input.path = request.target;

@@ -41,6 +41,7 @@ struct ApiComponents {
     LauncherOffers& offers;
     DiagnosticsSink& diagnostics;
     const SealingKey& sealingKey;
+    Database& db;
 };
 
 // One signed account call that passed its checks.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace cvn::service {
 namespace {
@@ -49,7 +50,18 @@ bool Catalogue::setAvailability(std::string_view gameId, std::string_view availa
 
 Json Catalogue::catalogue()
 {
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
+    // Every game's missions in one statement, not one per game: on PostgreSQL each
+    // statement is a trip to the server.
+    std::unordered_map<std::string, Json> missionsOf;
+    auto missionRows = m_db.query("SELECT game_id, id, title, goal, reward FROM missions ORDER BY game_id, position");
+    while (missionRows.step()) {
+        Json& missions = missionsOf.try_emplace(missionRows.text(0), Json::array()).first->second;
+        missions.push_back(Json{{"id", missionRows.integer(1)},
+                                {"title", missionRows.text(2)},
+                                {"goal", missionRows.integer(3)},
+                                {"reward", missionRows.text(4)}});
+    }
     Json games = Json::array();
     auto rows = m_db.query("SELECT id, title, genre, availability, version, size_gb, access, build_id, details "
                            "FROM games ORDER BY position");
@@ -67,15 +79,8 @@ Json Catalogue::catalogue()
         if (const auto details = parseJson(rows.text(8)); details && details->is_object())
             for (const auto& [key, value] : details->items())
                 game[key] = value;
-        Json missions = Json::array();
-        auto missionRows = m_db.query("SELECT id, title, goal, reward FROM missions WHERE game_id = ?1 ORDER BY position", id);
-        while (missionRows.step())
-            missions.push_back(Json{{"id", missionRows.integer(0)},
-                                    {"title", missionRows.text(1)},
-                                    {"goal", missionRows.integer(2)},
-                                    {"reward", missionRows.text(3)}});
-        if (!missions.empty())
-            game["missions"] = std::move(missions);
+        if (const auto missions = missionsOf.find(id); missions != missionsOf.end())
+            game["missions"] = std::move(missions->second);
         if (const auto buildId = rows.optionalText(7))
             game["buildId"] = *buildId;
         games.push_back(std::move(game));
@@ -86,7 +91,7 @@ Json Catalogue::catalogue()
 Json Catalogue::stats()
 {
     const std::int64_t now = unixSeconds(m_clock.now());
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
     Json games = Json::object();
     auto rows = m_db.query("SELECT id, availability, online_base FROM games ORDER BY position");
     while (rows.step()) {

@@ -5,21 +5,20 @@ namespace cvn::service {
 std::optional<ApiAnswer> refuseGameAccess(Database& db, const Account& account, std::string_view gameId,
                                           std::int64_t now)
 {
-    auto guard = db.lock();
-    auto game = db.query("SELECT access FROM games WHERE id = ?1", gameId);
+    auto guard = db.readLock();
+    // One statement: on PostgreSQL each is a trip to the server.
+    auto game = db.query("SELECT access, "
+                         "(SELECT 1 FROM game_bans b WHERE b.account_id = ?2 AND b.game_id = g.id "
+                         "AND (b.until IS NULL OR b.until > ?3)), "
+                         "(SELECT 1 FROM invites i WHERE i.account_id = ?2 AND i.game_id = g.id) "
+                         "FROM games g WHERE g.id = ?1",
+                         gameId, account.id, now);
     if (!game.step())
         return errorAnswer(404, "unknown game");
-    const bool inviteOnly = game.text(0) == "invite";
-    auto gameBan = db.query("SELECT 1 FROM game_bans WHERE account_id = ?1 AND game_id = ?2 "
-                            "AND (until IS NULL OR until > ?3)",
-                            account.id, gameId, now);
-    if (account.ban || gameBan.step())
+    if (account.ban || !game.isNull(1))
         return errorAnswer(403, "banned");
-    if (inviteOnly) {
-        auto invited = db.query("SELECT 1 FROM invites WHERE account_id = ?1 AND game_id = ?2", account.id, gameId);
-        if (!invited.step())
-            return errorAnswer(403, "not_invited");
-    }
+    if (game.text(0) == "invite" && game.isNull(2))
+        return errorAnswer(403, "not_invited");
     return std::nullopt;
 }
 

@@ -98,7 +98,7 @@ void LauncherOffers::withdraw()
 
 std::optional<std::int64_t> LauncherOffers::mandatorySince()
 {
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
     auto row = m_db.query("SELECT value FROM meta WHERE key = 'launcher-offer-mandatory-since'");
     if (!row.step())
         return std::nullopt;
@@ -110,7 +110,7 @@ std::optional<std::int64_t> LauncherOffers::mandatorySince()
 
 Json LauncherOffers::answer()
 {
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
     auto row = m_db.query("SELECT version, url, mandatory, notes, installer_url, installer_sha256, installer_size, "
                           "installer_sig FROM launcher_offer WHERE id = 1");
     if (!row.step())

@@ -49,7 +49,7 @@ IssuedSession SessionTable::issue(std::int64_t accountId, const std::string& dev
 
 std::optional<Session> SessionTable::find(const std::string& accessToken, TimePoint now)
 {
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
     auto row = m_db.query("SELECT account_id, sealed_keys, refresh_token_hash, issued_at_ns, expires_at_ns "
                           "FROM access_sessions WHERE token_hash = ?1 AND expires_at_ns > ?2",
                           sha256Hex(accessToken), nanoseconds(now));

@@ -32,7 +32,7 @@ bool Builds::publish(std::string_view gameId, const BuildCheck& check, std::int6
 
 std::optional<PublishedBuild> Builds::current(std::string_view gameId)
 {
-    auto guard = m_db.lock();
+    auto guard = m_db.readLock();
     auto row = m_db.query("SELECT b.version, b.build_id, b.manifest, b.signature FROM games g "
                           "JOIN builds b ON b.game_id = g.id AND b.build_id = g.build_id WHERE g.id = ?1",
                           gameId);

@@ -10,6 +10,8 @@ void installManifestRoute(httplib::Server& server, ApiComponents& api, Database&
     addSignedRoute(server, api, "GET", R"(/v1/me/games/([A-Za-z0-9._-]{1,64})/manifest)",
                    [&api, &db, &builds](const SignedCall& call) {
                        const std::string& gameId = call.captures.at(0);
+                       // One connection for both reads (PostgreSQL lends one of a pool).
+                       auto guard = db.readLock();
                        if (auto refused = refuseGameAccess(db, call.account, gameId, unixSeconds(api.clock.now())))
                            return *refused;
                        const auto build = builds.current(gameId);

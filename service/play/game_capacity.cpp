@@ -4,8 +4,10 @@ namespace cvn::service {
 
 bool GameCapacity::set(std::string_view gameId, std::optional<std::int64_t> places)
 {
-    auto guard = m_db.lock();
-    if (!m_db.query("SELECT 1 FROM games WHERE id = ?1", gameId).step())
+    // Holds the game's row alone: requests for a game without a limit share it
+    // (play_sessions.h), and a limit set while one of them decides waits until it has.
+    Database::Transaction transaction(m_db);
+    if (!m_db.queryForUpdate("SELECT 1 FROM games WHERE id = ?1", gameId).step())
         return false;
     if (places)
         m_db.run("INSERT INTO game_capacity (game_id, places) VALUES (?1, ?2) "
@@ -13,14 +15,8 @@ bool GameCapacity::set(std::string_view gameId, std::optional<std::int64_t> plac
                  gameId, *places);
     else
         m_db.run("DELETE FROM game_capacity WHERE game_id = ?1", gameId);
+    transaction.commit();
     return true;
-}
-
-std::optional<std::int64_t> GameCapacity::of(std::string_view gameId)
-{
-    auto guard = m_db.lock();
-    auto row = m_db.query("SELECT places FROM game_capacity WHERE game_id = ?1", gameId);
-    return row.step() ? std::optional(row.integer(0)) : std::nullopt;
 }
 
 } // namespace cvn::service

@@ -2,7 +2,8 @@
 // How many players a game's servers take at once. A game without a capacity takes
 // everyone; with one, players beyond it wait in the queue (play_sessions.h). Kept in
 // the store, so it outlives restarts and the admin command can change it while the
-// service runs.
+// service runs; a change holds the game's row alone, so it waits for the requests that
+// are being decided without a limit.
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +19,6 @@ public:
 
     // places none: no limit. False when there is no such game.
     bool set(std::string_view gameId, std::optional<std::int64_t> places);
-    std::optional<std::int64_t> of(std::string_view gameId);
 
 private:
     Database& m_db;

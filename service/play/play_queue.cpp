@@ -6,33 +6,40 @@
 
 namespace cvn::service {
 
-void PlayQueue::update(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t now)
+namespace {
+
+// An admitted launcher stops polling and asks for its session instead (?2 the claim
+// time, ?3 now, ?4 the missed-poll time).
+constexpr std::string_view kStale = "game_id = ?1 AND ((admitted_at IS NOT NULL AND admitted_at + ?2 <= ?3) "
+                                    "OR (admitted_at IS NULL AND last_poll + ?4 <= ?3))";
+
+} // namespace
+
+void PlayQueue::dropStale(const std::string& gameId, std::int64_t now)
 {
-    // An admitted launcher stops polling and asks for its session instead.
-    m_db.run("DELETE FROM play_queue WHERE game_id = ?1 AND ((admitted_at IS NOT NULL AND admitted_at + ?2 <= ?3) "
-             "OR (admitted_at IS NULL AND last_poll + ?4 <= ?3))",
-             gameId, m_rules.claimSeconds, now, m_rules.missedPollSeconds);
-    if (!freePlaces) {
-        m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE game_id = ?1 AND admitted_at IS NULL", gameId, now);
-        return;
-    }
-    const std::int64_t admitting = *freePlaces - admittedCount(gameId);
-    if (admitting > 0)
-        m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE id IN (SELECT id FROM play_queue WHERE game_id = ?1 "
-                 "AND admitted_at IS NULL ORDER BY id LIMIT ?3)",
-                 gameId, now, admitting);
+    m_db.run("DELETE FROM play_queue WHERE " + std::string(kStale), gameId, m_rules.claimSeconds, now,
+             m_rules.missedPollSeconds);
 }
 
-std::int64_t PlayQueue::admittedCount(const std::string& gameId)
+bool PlayQueue::hasStale(const std::string& gameId, std::int64_t now)
 {
-    auto row = m_db.query("SELECT COUNT(*) FROM play_queue WHERE game_id = ?1 AND admitted_at IS NOT NULL", gameId);
-    row.step();
-    return row.integer(0);
+    auto guard = m_db.readLock();
+    return m_db.query("SELECT 1 FROM play_queue WHERE " + std::string(kStale) + " LIMIT 1", gameId, m_rules.claimSeconds,
+                      now, m_rules.missedPollSeconds)
+        .step();
 }
 
-bool PlayQueue::hasWaiting(const std::string& gameId)
+std::int64_t PlayQueue::admit(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t admitted,
+                              std::int64_t now)
 {
-    return m_db.query("SELECT 1 FROM play_queue WHERE game_id = ?1 AND admitted_at IS NULL LIMIT 1", gameId).step();
+    if (!freePlaces)
+        return m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE game_id = ?1 AND admitted_at IS NULL", gameId, now);
+    const std::int64_t admitting = *freePlaces - admitted;
+    if (admitting <= 0)
+        return 0;
+    return m_db.run("UPDATE play_queue SET admitted_at = ?2 WHERE id IN (SELECT id FROM play_queue WHERE game_id = ?1 "
+                    "AND admitted_at IS NULL ORDER BY id LIMIT ?3)",
+                    gameId, now, admitting);
 }
 
 std::optional<QueueView> PlayQueue::view(const std::string& gameId, std::int64_t accountId,
@@ -46,11 +53,17 @@ std::optional<QueueView> PlayQueue::view(const std::string& gameId, std::int64_t
                             gameId, accountId);
     if (!entry.step())
         return std::nullopt;
+    return viewOf(entry.integer(0) != 0, entry.integer(1), entry.integer(2), capacity);
+}
+
+QueueView PlayQueue::viewOf(bool admitted, std::int64_t waitingAhead, std::int64_t total,
+                            std::optional<std::int64_t> capacity) const
+{
     QueueView view;
-    view.admitted = entry.integer(0) != 0;
-    view.total = entry.integer(2);
+    view.admitted = admitted;
+    view.total = total;
     if (!view.admitted) {
-        view.position = entry.integer(1) + 1;
+        view.position = waitingAhead + 1;
         // Each place that frees lets one more in; with none at all, nobody moves.
         const std::int64_t places = std::max<std::int64_t>(1, capacity.value_or(1));
         view.waitMinutes = (view.position * m_rules.minutesPerPlace + places - 1) / places;

@@ -5,9 +5,11 @@
 // time passes. A launcher polls every few seconds: an entry not polled for
 // missedPollSeconds is dropped.
 //
-// Every use runs inside its owner's (PlaySessions') transaction, after it has locked
-// the game's row: one decision about a game's places and line at a time, across
-// instances.
+// What moves the line on (dropStale, admit, join, remove) runs inside its owner's
+// (PlaySessions') transaction, after it has locked the game's row: one decision about a
+// game's places and line at a time, across instances. A poll (notePoll) and a look at
+// the line (hasStale, view) change or read no more than the account's own entry and
+// need no lock.
 
 #include <cstdint>
 #include <optional>
@@ -35,17 +37,23 @@ public:
     PlayQueue(Database& db, QueueRules rules = {}) : m_db(db), m_rules(rules) {}
 
     // Drops the entries of a game whose launcher stopped polling and admissions not
-    // claimed in time; then admits waiting entries from the head while the free places
-    // outnumber the places already held for admitted entries. freePlaces none: no limit.
-    void update(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t now);
-
-    // Places held for admitted entries of a game.
-    std::int64_t admittedCount(const std::string& gameId);
-    bool hasWaiting(const std::string& gameId);
+    // claimed in time.
+    void dropStale(const std::string& gameId, std::int64_t now);
+    // Whether dropStale would drop an entry now.
+    bool hasStale(const std::string& gameId, std::int64_t now);
+    // Admits waiting entries from the head while the free places outnumber the places
+    // already held for admitted entries (admitted); freePlaces none: no limit. Answers
+    // how many it admitted.
+    std::int64_t admit(const std::string& gameId, std::optional<std::int64_t> freePlaces, std::int64_t admitted,
+                       std::int64_t now);
 
     // The account's entry, seen from its launcher; none when it has none.
     std::optional<QueueView> view(const std::string& gameId, std::int64_t accountId,
                                   std::optional<std::int64_t> capacity);
+    // An entry seen from its launcher, from what was read of the line: whether it is
+    // admitted, the waiting entries ahead of it and all entries.
+    QueueView viewOf(bool admitted, std::int64_t waitingAhead, std::int64_t total,
+                     std::optional<std::int64_t> capacity) const;
     // Adds the account at the end when it has no entry; either way notes a poll.
     void join(const std::string& gameId, std::int64_t accountId, std::int64_t now);
     // Notes a poll; false when the account has no entry.

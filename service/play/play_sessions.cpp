@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "service/accounts/account_feeds.h"
+#include "service/accounts/game_access.h"
 #include "service/accounts/signed_request.h"
 #include "service/common/base64.h"
 #include "service/common/crypto.h"
@@ -10,11 +11,12 @@
 namespace cvn::service {
 namespace {
 
-constexpr std::int64_t kNoAccount = -1;
 // Tokens that were never redeemed and sessions that ended are kept a while for
 // inspection, then dropped when the next token of their game is issued.
 constexpr std::int64_t kKeepUnusedSeconds = 86400;
 constexpr std::int64_t kKeepEndedSeconds = 7 * 86400;
+// Old rows are swept by one grant in this many.
+constexpr std::uint64_t kSweepEvery = 64;
 
 ApiAnswer malformed() { return errorAnswer(400, "malformed body"); }
 ApiAnswer unknownGame() { return errorAnswer(404, "unknown game"); }
@@ -24,18 +26,20 @@ Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*te
 } // namespace
 
 PlaySessions::PlaySessions(Database& db, const Clock& clock, LauncherOffers& offers, PlayRules rules)
-    : m_db(db), m_clock(clock), m_offers(offers), m_rules(rules), m_capacity(db), m_secrets(db), m_queue(db, rules.queue)
+    : m_db(db), m_clock(clock), m_offers(offers), m_rules(rules), m_secrets(db), m_queue(db, rules.queue)
 {
 }
 
 std::optional<PlaySessions::GameFacts> PlaySessions::findGame(const std::string& gameId)
 {
-    auto guard = m_db.lock();
-    auto row = m_db.query("SELECT title, access, availability, build_id, details FROM games WHERE id = ?1", gameId);
+    auto guard = m_db.readLock();
+    auto row = m_db.query("SELECT title, availability, build_id, details, "
+                          "(SELECT 1 FROM game_capacity c WHERE c.game_id = games.id) FROM games WHERE id = ?1",
+                          gameId);
     if (!row.step())
         return std::nullopt;
-    GameFacts game{row.text(0), row.text(1), row.text(2), row.optionalText(3), std::nullopt};
-    if (const auto details = parseJson(row.text(4)))
+    GameFacts game{row.text(0), row.text(1), row.optionalText(2), std::nullopt, !row.isNull(4)};
+    if (const auto details = parseJson(row.text(3)))
         game.profile = textField(*details, "sessionProfile").optional();
     return game;
 }
@@ -44,20 +48,8 @@ std::optional<ApiAnswer> PlaySessions::refusal(const Account& account, const Ses
                                                const std::string& gameId, const GameFacts& game,
                                                const std::string& buildId, std::int64_t now)
 {
-    bool gameBan = false;
-    bool invited = false;
-    {
-        auto guard = m_db.lock();
-        gameBan = m_db.query("SELECT 1 FROM game_bans WHERE account_id = ?1 AND game_id = ?2 "
-                             "AND (until IS NULL OR until > ?3)",
-                             account.id, gameId, now)
-                      .step();
-        invited = m_db.query("SELECT 1 FROM invites WHERE account_id = ?1 AND game_id = ?2", account.id, gameId).step();
-    }
-    if (account.ban || gameBan)
-        return errorAnswer(403, "banned");
-    if (game.access == "invite" && !invited)
-        return errorAnswer(403, "not_invited");
+    if (auto refused = refuseGameAccess(m_db, account, gameId, now))
+        return refused;
     if (game.availability == "maintenance")
         return errorAnswer(403, "maintenance");
     if (game.availability == "coming-soon")
@@ -69,23 +61,58 @@ std::optional<ApiAnswer> PlaySessions::refusal(const Account& account, const Ses
     return std::nullopt;
 }
 
-std::int64_t PlaySessions::placesHeld(const std::string& gameId, std::int64_t exceptAccount, std::int64_t now)
+PlaySessions::GameState PlaySessions::readState(const std::string& gameId, std::int64_t accountId, std::int64_t now)
 {
-    auto guard = m_db.lock();
-    auto row = m_db.query("SELECT COUNT(*) FROM play_sessions WHERE game_id = ?1 AND account_id != ?2 "
-                          "AND ended_at IS NULL AND ((redeemed_at IS NULL AND expires_at > ?3) "
-                          "OR (redeemed_at IS NOT NULL AND redeemed_at > ?4))",
-                          gameId, exceptAccount, now, now - m_rules.maxPlaySeconds);
+    // One statement, read after the game's row is held (each statement sees what was
+    // committed when it began), so that a decision costs few trips to the database.
+    auto row = m_db.query(
+        "SELECT (SELECT places FROM game_capacity WHERE game_id = ?1), "
+        "COALESCE(SUM(holds), 0), COALESCE(SUM(holds * mine), 0), COALESCE(SUM(mine), 0), "
+        "(SELECT COUNT(*) FROM play_queue WHERE game_id = ?1 AND admitted_at IS NOT NULL), "
+        "(SELECT COUNT(*) FROM play_queue WHERE game_id = ?1 AND admitted_at IS NULL), "
+        "(SELECT CASE WHEN admitted_at IS NULL THEN 0 ELSE 1 END FROM play_queue WHERE game_id = ?1 AND account_id = ?2), "
+        "(SELECT COUNT(*) FROM play_queue w WHERE w.game_id = ?1 AND w.admitted_at IS NULL "
+        "AND w.id < (SELECT id FROM play_queue e WHERE e.game_id = ?1 AND e.account_id = ?2)) "
+        // A live token, or a redeemed session within the longest play, holds a place.
+        "FROM (SELECT CASE WHEN (redeemed_at IS NULL AND expires_at > ?3) "
+        "OR (redeemed_at IS NOT NULL AND redeemed_at > ?4) THEN 1 ELSE 0 END AS holds, "
+        "CASE WHEN account_id = ?2 THEN 1 ELSE 0 END AS mine "
+        "FROM play_sessions WHERE game_id = ?1 AND ended_at IS NULL) AS open_sessions",
+        gameId, accountId, now, now - m_rules.maxPlaySeconds);
     row.step();
-    return row.integer(0);
+    GameState state;
+    state.capacity = row.optionalInteger(0);
+    state.held = row.integer(1);
+    state.heldByAccount = row.integer(2);
+    state.accountRows = row.integer(3);
+    state.admitted = row.integer(4);
+    state.waiting = row.integer(5);
+    if (const auto admitted = row.optionalInteger(6))
+        state.entryAdmitted = *admitted != 0;
+    state.waitingAhead = row.integer(7);
+    return state;
 }
 
-void PlaySessions::updateQueue(const std::string& gameId, std::int64_t now)
+PlaySessions::GameState PlaySessions::settle(const std::string& gameId, std::int64_t accountId, std::int64_t now)
 {
-    const auto capacity = m_capacity.of(gameId);
-    const auto free = capacity ? std::optional(std::max<std::int64_t>(0, *capacity - placesHeld(gameId, kNoAccount, now)))
-                               : std::nullopt;
-    m_queue.update(gameId, free, now);
+    m_queue.dropStale(gameId, now);
+    GameState state = readState(gameId, accountId, now);
+    if (canAdmit(state) && m_queue.admit(gameId, freePlaces(state), state.admitted, now) > 0)
+        state = readState(gameId, accountId, now);
+    return state;
+}
+
+std::optional<std::int64_t> PlaySessions::freePlaces(const GameState& state)
+{
+    if (!state.capacity)
+        return std::nullopt;
+    return std::max<std::int64_t>(0, *state.capacity - state.held);
+}
+
+bool PlaySessions::canAdmit(const GameState& state)
+{
+    const auto free = freePlaces(state);
+    return state.waiting > 0 && (!free || *free > state.admitted);
 }
 
 ApiAnswer PlaySessions::requestSession(const Account& account, const Session& session, const std::string& gameId,
@@ -94,38 +121,78 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
     const auto request = readSessionRequest(body);
     if (!request)
         return malformed();
-    const auto game = findGame(gameId);
-    if (!game)
-        return unknownGame();
     const std::int64_t now = unixSeconds(m_clock.now());
-
-    Database::Transaction transaction(m_db);
-    lockGame(gameId);
-    if (auto refused = refusal(account, session, gameId, *game, request->buildId, now)) {
+    std::optional<GameFacts> game;
+    std::optional<ApiAnswer> refused;
+    {
+        // The refusals read nothing that the game's lock guards: they are checked before
+        // it is taken, so that the requests the game admits one at a time spend less in
+        // it; and on one connection (PostgreSQL lends one of a pool).
+        auto guard = m_db.readLock();
+        game = findGame(gameId);
+        if (!game)
+            return unknownGame();
+        refused = refusal(account, session, gameId, *game, request->buildId, now);
+    }
+    if (refused) {
+        Database::Transaction transaction(m_db);
+        lockGame(gameId);
         m_queue.remove(gameId, account.id);
         transaction.commit();
         return std::move(*refused);
     }
-    // Asking again counts as a poll, so the account's own entry is not dropped for it.
-    m_queue.notePoll(gameId, account.id, now);
-    updateQueue(gameId, now);
-    const auto capacity = m_capacity.of(gameId);
-    const auto entry = m_queue.view(gameId, account.id, capacity);
-    bool placeFree = !capacity || (entry && entry->admitted);
-    if (!placeFree && !entry && !m_queue.hasWaiting(gameId))
-        placeFree = placesHeld(gameId, account.id, now) + m_queue.admittedCount(gameId) < *capacity;
+
+    // A game without a limit takes every request: those share its row and decide side
+    // by side. A limit set meanwhile takes the row alone, so a request that then finds
+    // one (or a queue) decides again holding the row alone, as requests for a limited
+    // game do.
+    if (!game->limited)
+        if (auto answer = decide(account, session, gameId, *game, *request, now, RowLock::shared))
+            return std::move(*answer);
+    return *decide(account, session, gameId, *game, *request, now, RowLock::alone);
+}
+
+std::optional<ApiAnswer> PlaySessions::decide(const Account& account, const Session& session,
+                                              const std::string& gameId, const GameFacts& game,
+                                              const SessionRequest& request, std::int64_t now, RowLock rowLock)
+{
+    Database::Transaction transaction(m_db);
+    if (rowLock == RowLock::shared) {
+        m_db.queryForShare("SELECT 1 FROM games WHERE id = ?1", gameId).step();
+        // Moving a queue on changes other accounts' entries, which requests side by side
+        // could then wait on in a circle: only a game without a limit and without a
+        // queue (its queue empties at the first decision after its limit is lifted) is
+        // decided sharing its row.
+        if (m_db.query("SELECT 1 FROM game_capacity WHERE game_id = ?1 "
+                       "UNION ALL SELECT 1 FROM play_queue WHERE game_id = ?1",
+                       gameId)
+                .step())
+            return std::nullopt;
+    } else {
+        lockGame(gameId);
+        // Asking again counts as a poll, so the account's own entry is not dropped for it.
+        m_queue.notePoll(gameId, account.id, now);
+    }
+    const GameState state = rowLock == RowLock::shared ? readState(gameId, account.id, now)
+                                                       : settle(gameId, account.id, now);
+    bool placeFree = !state.capacity || state.entryAdmitted.value_or(false);
+    if (!placeFree && !state.entryAdmitted && state.waiting == 0)
+        placeFree = state.held - state.heldByAccount + state.admitted < *state.capacity;
     if (placeFree) {
-        m_queue.remove(gameId, account.id);
-        ApiAnswer granted = grant(account, session, gameId, *game, now);
+        if (state.entryAdmitted)
+            m_queue.remove(gameId, account.id);
+        ApiAnswer granted = grant(account, session, gameId, game, state.accountRows > 0, now);
         transaction.commit();
+        if (++m_grantsSinceSweep % kSweepEvery == 0)
+            sweepOldSessions(gameId, now);
         return granted;
     }
-    if (!request->queue) {
+    if (!request.queue) {
         transaction.commit();
         return errorAnswer(403, "full");
     }
     m_queue.join(gameId, account.id, now);
-    const QueueView view = *m_queue.view(gameId, account.id, capacity);
+    const QueueView view = *m_queue.view(gameId, account.id, state.capacity);
     transaction.commit();
     return ApiAnswer{200, Json{{"token", nullptr},
                                {"profile", nullptr},
@@ -134,25 +201,29 @@ ApiAnswer PlaySessions::requestSession(const Account& account, const Session& se
                                               {"waitMin", view.waitMinutes}}}}};
 }
 
-ApiAnswer PlaySessions::grant(const Account& account, const Session& session, const std::string& gameId,
-                              const GameFacts& game, std::int64_t now)
+void PlaySessions::sweepOldSessions(const std::string& gameId, std::int64_t now)
 {
-    const std::string token = encodeBase64Url(randomBytes(32));
-    Database::Transaction transaction(m_db);
-    m_db.run("DELETE FROM play_sessions WHERE account_id = ?1 AND game_id = ?2 AND redeemed_at IS NULL", account.id,
-             gameId);
-    m_db.run("UPDATE play_sessions SET ended_at = ?3 WHERE account_id = ?1 AND game_id = ?2 "
-             "AND redeemed_at IS NOT NULL AND ended_at IS NULL",
-             account.id, gameId, now);
-    // Only this game's rows: those are the ones the game's lock covers.
+    // Rows that hold no place: no decision reads them, so no lock of the game is needed.
     m_db.run("DELETE FROM play_sessions WHERE game_id = ?3 AND ((redeemed_at IS NULL AND expires_at <= ?1) "
              "OR ended_at <= ?2)",
              now - kKeepUnusedSeconds, now - kKeepEndedSeconds, gameId);
+}
+
+ApiAnswer PlaySessions::grant(const Account& account, const Session& session, const std::string& gameId,
+                              const GameFacts& game, bool replacesEarlier, std::int64_t now)
+{
+    const std::string token = encodeBase64Url(randomBytes(32));
+    if (replacesEarlier) {
+        m_db.run("DELETE FROM play_sessions WHERE account_id = ?1 AND game_id = ?2 AND redeemed_at IS NULL", account.id,
+                 gameId);
+        m_db.run("UPDATE play_sessions SET ended_at = ?3 WHERE account_id = ?1 AND game_id = ?2 "
+                 "AND redeemed_at IS NOT NULL AND ended_at IS NULL",
+                 account.id, gameId, now);
+    }
     m_db.run("INSERT INTO play_sessions (token_hash, account_id, game_id, device_hash, build_id, profile, issued_at, "
              "expires_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
              sha256Hex(token), account.id, gameId, sha256Hex(session.deviceFingerprint), sqlText(game.buildId),
              sqlText(game.profile), now, now + m_rules.tokenSeconds);
-    transaction.commit();
     return ApiAnswer{200, Json{{"token", token}, {"profile", textOrNull(game.profile)}}};
 }
 
@@ -163,14 +234,27 @@ ApiAnswer PlaySessions::pollQueue(const Account& account, const std::string& gam
     if (!findGame(gameId))
         return unknownGame();
     const std::int64_t now = unixSeconds(m_clock.now());
-    Database::Transaction transaction(m_db);
-    lockGame(gameId);
-    // The poll counts before the queue moves on, so a launcher that polls in time is never dropped.
+    // The poll counts before the queue moves on, so a launcher that polls in time is
+    // never dropped. It changes only the account's own entry: it needs no lock of the
+    // game, and neither does a look at the queue that finds nothing to move on.
     if (!m_queue.notePoll(gameId, account.id, now))
         return ApiAnswer{200, Json{{"state", "gone"}}};
-    updateQueue(gameId, now);
-    const auto view = m_queue.view(gameId, account.id, m_capacity.of(gameId));
-    transaction.commit();
+    GameState state;
+    bool movesOn = false;
+    {
+        auto guard = m_db.readLock();
+        state = readState(gameId, account.id, now);
+        movesOn = canAdmit(state) || m_queue.hasStale(gameId, now);
+    }
+    if (movesOn) {
+        Database::Transaction transaction(m_db);
+        lockGame(gameId);
+        state = settle(gameId, account.id, now);
+        transaction.commit();
+    }
+    const auto view = state.entryAdmitted ? std::optional(m_queue.viewOf(*state.entryAdmitted, state.waitingAhead,
+                                                                         state.admitted + state.waiting, state.capacity))
+                                          : std::nullopt;
     if (!view)
         return ApiAnswer{200, Json{{"state", "gone"}}};
     if (view->admitted)

@@ -28,9 +28,14 @@
 // session holds it until its game server ends it, or for maxPlaySeconds at most. With
 // a capacity set (game_capacity.h), a request that finds no free place joins the
 // game's queue (play_queue.h); places that free go to the queue's head first. Places,
-// tokens and the queue are all in the store and every decision about them is one
-// transaction holding the game's row, so several instances sharing a store never
-// admit more players than the capacity, and an instance that dies loses no place.
+// tokens and the queue are all in the store. Every decision about a game with a
+// capacity is one transaction holding the game's row alone, so several instances
+// sharing a store never admit more players than the capacity, and an instance that
+// dies loses no place. Requests for a game without a capacity (and without a queue)
+// share its row and decide side by side; setting a capacity takes the row alone
+// (game_capacity.h), so a request that finds one set since it began, or a queue,
+// decides again holding the row alone. The refusals are checked before any lock; a
+// queue poll takes the row only when the queue has entries to drop or places to fill.
 //
 // Queue poll (signed, POST .../queue, no body):
 //   {"state": "waiting", "position", "total", "waitMin"}
@@ -58,6 +63,7 @@
 //     running
 // Malformed bodies: 400 {"error": "malformed body"}.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,8 +74,8 @@
 #include "service/accounts/session_table.h"
 #include "service/common/api_answer.h"
 #include "service/common/clock.h"
-#include "service/play/game_capacity.h"
 #include "service/play/play_queue.h"
+#include "service/play/play_requests.h"
 #include "service/play/server_secrets.h"
 #include "service/storage/database.h"
 
@@ -98,20 +104,47 @@ public:
 private:
     struct GameFacts {
         std::string title;
-        std::string access;
         std::string availability;
         std::optional<std::string> buildId;
         std::optional<std::string> profile;
+        bool limited = false; // a capacity is set
     };
+    enum class RowLock { shared, alone };
 
     std::optional<GameFacts> findGame(const std::string& gameId);
+    // The refusals of a session request, before the game's lock is taken.
     std::optional<ApiAnswer> refusal(const Account& account, const Session& session, const std::string& gameId,
                                      const GameFacts& game, const std::string& buildId, std::int64_t now);
-    // Places held on the game's servers by accounts other than exceptAccount.
-    std::int64_t placesHeld(const std::string& gameId, std::int64_t exceptAccount, std::int64_t now);
-    void updateQueue(const std::string& gameId, std::int64_t now);
+    // What a decision about a game's places reads, for one account.
+    struct GameState {
+        std::optional<std::int64_t> capacity; // none: no limit
+        std::int64_t held = 0;                // places held on the game's servers
+        std::int64_t heldByAccount = 0;       // of them, the account's
+        std::int64_t accountRows = 0;         // the account's tokens and sessions not ended
+        std::int64_t admitted = 0;            // queue entries admitted (each holds a place)
+        std::int64_t waiting = 0;             // queue entries waiting
+        std::optional<bool> entryAdmitted;    // the account's entry, when it has one
+        std::int64_t waitingAhead = 0;        // waiting entries ahead of the account's
+    };
+    // Places not held on the game's servers; none: no limit.
+    static std::optional<std::int64_t> freePlaces(const GameState& state);
+    // Whether waiting entries can be admitted into free places.
+    static bool canAdmit(const GameState& state);
+    GameState readState(const std::string& gameId, std::int64_t accountId, std::int64_t now);
+    // Under the game's lock: moves its queue on (drops stale entries, admits into free
+    // places) and answers the state after that.
+    GameState settle(const std::string& gameId, std::int64_t accountId, std::int64_t now);
+    // A session request past its refusals, holding the game's row as rowLock says;
+    // none when it shared the row and found a limit set since, or a queue.
+    std::optional<ApiAnswer> decide(const Account& account, const Session& session, const std::string& gameId,
+                                    const GameFacts& game, const SessionRequest& request, std::int64_t now,
+                                    RowLock rowLock);
+    // Drops tokens never redeemed and sessions that ended, once they are old.
+    void sweepOldSessions(const std::string& gameId, std::int64_t now);
+    // replacesEarlier: the account has tokens or sessions of the game that the grant
+    // drops or ends.
     ApiAnswer grant(const Account& account, const Session& session, const std::string& gameId, const GameFacts& game,
-                    std::int64_t now);
+                    bool replacesEarlier, std::int64_t now);
     bool serverAuthorised(std::optional<std::string_view> authorization, const std::string& gameId);
     // Inside a transaction: holds the game's row until it ends, so that one decision
     // about the game's places and queue is made at a time, across instances.
@@ -121,9 +154,9 @@ private:
     const Clock& m_clock;
     LauncherOffers& m_offers;
     PlayRules m_rules;
-    GameCapacity m_capacity;
     ServerSecrets m_secrets;
     PlayQueue m_queue; // used under lockGame
+    std::atomic<std::uint64_t> m_grantsSinceSweep{0};
 };
 
 } // namespace cvn::service

@@ -21,7 +21,7 @@ bool ServerSecrets::matches(std::string_view gameId, std::string_view secret)
 {
     std::optional<std::string> stored;
     {
-        auto guard = m_db.lock();
+        auto guard = m_db.readLock();
         auto row = m_db.query("SELECT secret_hash FROM game_server_secrets WHERE game_id = ?1", gameId);
         if (row.step())
             stored = row.text(0);

@@ -6,9 +6,11 @@
 // The text keeps to what both databases read alike (ON CONFLICT, RETURNING, COALESCE,
 // CASE; no boolean-valued result columns, no INSERT OR ...).
 //
-// A caller holds lock() around every use: SQLite has one connection, which the request
-// threads take in turn; PostgreSQL lends each thread a connection of a small pool for
-// as long as it holds the lock (nested locks of one thread share it). Across processes, SQLite meets other writers through WAL mode and a busy
+// A caller holds lock() around every use, or readLock() around work that only reads:
+// SQLite has one writing connection, which the request threads take in turn, and lends
+// each reading thread a read-only connection of its own (in WAL mode readers never wait
+// for the writer); PostgreSQL lends each thread a connection of a small pool for as
+// long as it holds either lock (nested locks of one thread share it). Across processes, SQLite meets other writers through WAL mode and a busy
 // time-out (its write transaction excludes every other writer); PostgreSQL through
 // row locks (queryForUpdate) taken inside a transaction.
 
@@ -99,23 +101,32 @@ public:
     // leases share one connection, so that one operation may call another.
     class Lease {
     public:
-        explicit Lease(Database& db) : m_db(&db) { db.acquire(); }
+        enum class Access { write, read };
+        Lease(Database& db, Access access) : m_db(&db), m_access(access)
+        {
+            access == Access::read ? db.acquireReader() : db.acquire();
+        }
         ~Lease()
         {
             if (m_db)
-                m_db->release();
+                m_access == Access::read ? m_db->releaseReader() : m_db->release();
         }
-        Lease(Lease&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+        Lease(Lease&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)), m_access(other.m_access) {}
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         Lease& operator=(Lease&&) = delete;
 
     private:
         Database* m_db;
+        Access m_access;
     };
 
     // Held around every use of the store (statements included) by every caller.
-    [[nodiscard]] Lease lock() { return Lease(*this); }
+    [[nodiscard]] Lease lock() { return Lease(*this, Lease::Access::write); }
+    // Held instead of lock() around work that only reads. Inside a lock() of the same
+    // thread it is that lock's connection, so a transaction reads its own writes;
+    // otherwise each statement sees what was committed when it began.
+    [[nodiscard]] Lease readLock() { return Lease(*this, Lease::Access::read); }
 
     // A prepared statement with its parameters bound in order (?1, ?2, ...).
     template <typename... Values>
@@ -134,6 +145,16 @@ public:
     Statement queryForUpdate(std::string_view sql, const Values&... values)
     {
         return query(std::string(sql) + rowLockClause(), values...);
+    }
+
+    // A SELECT whose rows stay locked until the transaction ends against other
+    // transactions' queryForUpdate, but not against each other's queryForShare
+    // (PostgreSQL: FOR SHARE). Under SQLite the write transaction excludes every other
+    // writer.
+    template <typename... Values>
+    Statement queryForShare(std::string_view sql, const Values&... values)
+    {
+        return query(std::string(sql) + sharedRowLockClause(), values...);
     }
 
     // Runs an INSERT into a table with an "id" the database numbers; answers that id.
@@ -192,10 +213,14 @@ protected:
     Database() = default;
     virtual std::unique_ptr<StatementEngine> prepare(std::string_view sql) = 0;
     virtual const char* rowLockClause() const = 0;
+    virtual const char* sharedRowLockClause() const = 0;
     virtual const char* beginTransaction() const = 0;
     // Taking and giving back the calling thread's connection (Lease).
     virtual void acquire() = 0;
     virtual void release() = 0;
+    // The same for a read lease; a store whose connections all write lends one of them.
+    virtual void acquireReader() { acquire(); }
+    virtual void releaseReader() { release(); }
     // The open transactions (and savepoints) of the calling thread's connection.
     virtual int& transactionDepth() = 0;
     bool inTransaction() { return transactionDepth() > 0; }

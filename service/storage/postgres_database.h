@@ -66,6 +66,7 @@ protected:
     // Not FOR UPDATE: that would also hold off the key-share locks of foreign-key
     // checks (a row that refers to the locked one), which need not wait.
     const char* rowLockClause() const override { return " FOR NO KEY UPDATE"; }
+    const char* sharedRowLockClause() const override { return " FOR SHARE"; }
     const char* beginTransaction() const override { return "BEGIN"; }
     void acquire() override;
     void release() override;

@@ -4,6 +4,7 @@
 // and PostgreSQL's own failures: a server that refuses, is not there, or goes away
 // (stopped, restarting, full) and comes back.
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "service/accounts/nonce_cache.h"
 #include "service/accounts/session_table.h"
+#include "service/play/game_capacity.h"
 #include "process_runner.h"
 #include "service/storage/migrations.h"
 #include "service/storage/postgres_database.h"
@@ -32,6 +34,14 @@ int recordedVersion(Database& db)
     auto row = db.query("SELECT MAX(version) FROM schema_migrations");
     row.step();
     return int(row.integer(0));
+}
+
+std::int64_t accountsSeen(Database& db)
+{
+    auto guard = db.readLock();
+    auto row = db.query("SELECT COUNT(*) FROM accounts");
+    row.step();
+    return row.integer(0);
 }
 
 std::string refusalOf(Database& db)
@@ -100,6 +110,48 @@ TEST_P(StoreTest, AnInterruptedMigrationLeavesTheStoreAsItWas)
     db->runScript("DROP VIEW sign_in_locks");
     EXPECT_EQ(refusalOf(*open()), "");
     EXPECT_EQ(recordedVersion(*db), service::latestSchemaVersion());
+}
+
+// The request threads of one instance read beside a write transaction that another of
+// them holds open: a read neither waits for it nor sees its writes before they are
+// committed, while the transaction itself reads its own.
+TEST_P(StoreTest, ReadsGoOnBesideAnOpenWriteTransactionAndSeeOnlyWhatWasCommitted)
+{
+    auto db = openMigrated();
+    Database::Transaction transaction(*db);
+    db->run("INSERT INTO accounts (email, display_name, password_hash, created_at) VALUES ('a@example.com', 'A', 'x', 0)");
+    EXPECT_EQ(accountsSeen(*db), 1);
+
+    auto beside = std::async(std::launch::async, [&db] { return accountsSeen(*db); });
+    // Only a bound on a failure, which would otherwise hang until the commit below.
+    EXPECT_EQ(beside.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "a read waited for the open write transaction";
+    transaction.commit();
+    EXPECT_EQ(beside.get(), 0);
+    EXPECT_EQ(std::async(std::launch::async, [&db] { return accountsSeen(*db); }).get(), 1);
+    EXPECT_EQ(accountsSeen(*open()), 1);
+}
+
+// Requests for a game without a limit decide side by side, sharing the game's row; a
+// limit set by another instance meanwhile waits until they have decided, so that no
+// decision made without the limit lands after it.
+TEST_P(StoreTest, ALimitIsSetOnlyOnceTheRequestsSharingItsGameHaveDecided)
+{
+    auto db = openMigrated();
+    auto other = open();
+    db->run("INSERT INTO games (id, position, title, genre, availability, version, size_gb, access, online_base, "
+            "details) VALUES ('g', 1, 'G', 'Arcade', 'live', '1.0', 1.0, 'open', 0, '{}')");
+    Database::Transaction deciding(*db);
+    db->queryForShare("SELECT 1 FROM games WHERE id = ?1", "g").step();
+
+    auto limiting = std::async(std::launch::async, [&other] { return service::GameCapacity(*other).set("g", 5); });
+    EXPECT_EQ(limiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the limit was set while a request shared the game's row";
+    deciding.commit();
+    EXPECT_TRUE(limiting.get());
+    auto places = db->query("SELECT places FROM game_capacity WHERE game_id = 'g'");
+    ASSERT_TRUE(places.step());
+    EXPECT_EQ(places.integer(0), 5);
 }
 
 TEST_P(StoreTest, ReplayCacheIsSharedAndRemembersANonceUntilItsRequestLeavesTheWindow)
