@@ -168,6 +168,10 @@ std::optional<ApiAnswer> PlaySessions::decide(const Account& account, const Sess
                        gameId)
                 .step())
             return std::nullopt;
+        // Requests of one account side by side would each find the same earlier tokens
+        // and each add its own: the account's row puts them one after the other, so the
+        // later grant replaces the earlier one, as under the game's row alone.
+        m_db.queryForUpdate("SELECT 1 FROM accounts WHERE id = ?1", account.id).step();
     } else {
         lockGame(gameId);
         // Asking again counts as a poll, so the account's own entry is not dropped for it.

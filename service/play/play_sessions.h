@@ -32,7 +32,8 @@
 // capacity is one transaction holding the game's row alone, so several instances
 // sharing a store never admit more players than the capacity, and an instance that
 // dies loses no place. Requests for a game without a capacity (and without a queue)
-// share its row and decide side by side; setting a capacity takes the row alone
+// share its row and decide side by side, one account's requests one after the other
+// (they hold its account row); setting a capacity takes the row alone
 // (game_capacity.h), so a request that finds one set since it began, or a queue,
 // decides again holding the row alone. The refusals are checked before any lock; a
 // queue poll takes the row only when the queue has entries to drop or places to fill.

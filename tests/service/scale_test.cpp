@@ -3,10 +3,13 @@
 // queue of a full game hold across instances, an instance that dies loses nothing,
 // and a database that goes away answers 503 until it is back.
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <atomic>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -117,6 +120,48 @@ TEST_F(ScaleTest, LockOutAndReplayCacheHoldAcrossInstances)
     const HttpResult replayed = second.signedCall(player, "GET", "/v1/me/state", now(), "", sameRequest);
     EXPECT_EQ(replayed.status, 401);
     EXPECT_EQ(replayed.json(), Json({{"error", "replayed request"}}));
+}
+
+// One player's launcher asks twice at once (two clicks of Play through two instances)
+// for a game without a limit, whose requests decide side by side: the later grant
+// still replaces the earlier token, so one token of the player's is left, not two.
+TEST_F(ScaleTest, TwoSessionRequestsOfOnePlayerAtOnceLeaveOneToken)
+{
+    const TestSession player = signInAs(api, "player@example.com");
+    const std::array<TestClient, 2> instances{TestClient(deployment.instance(0).serviceBase, deployment.caFile()),
+                                              TestClient(deployment.instance(1).serviceBase, deployment.caFile())};
+    auto holder = connect();
+    auto watcher = connect();
+    const auto lockWaiters = [&watcher] {
+        auto row = watcher->query("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'");
+        row.step();
+        return row.integer(0);
+    };
+    // Both requests are parked at the game's row and let go together.
+    std::optional<service::Database::Transaction> held(std::in_place, *holder);
+    holder->queryForUpdate("SELECT 1 FROM games WHERE id = ?1", kGame).step();
+    std::array<HttpResult, 2> answers;
+    std::vector<std::thread> requests;
+    for (std::size_t i = 0; i < 2; ++i)
+        requests.emplace_back([&, i] {
+            answers[i] = instances[i].signedCall(player, "POST", std::string("/v1/me/games/") + kGame + "/session",
+                                                 now(), Json{{"buildId", build}, {"queue", 1}}.dump());
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (lockWaiters() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(lockWaiters(), 2) << "the requests did not both reach the game's row";
+    held.reset();
+    for (std::thread& request : requests)
+        request.join();
+
+    for (const HttpResult& answer : answers)
+        EXPECT_EQ(answer.status, 200) << answer.body;
+    auto unredeemed = watcher->query("SELECT COUNT(*) FROM play_sessions s JOIN accounts a ON a.id = s.account_id "
+                                     "WHERE a.email = ?1 AND s.game_id = ?2 AND s.redeemed_at IS NULL",
+                                     "player@example.com", kGame);
+    ASSERT_TRUE(unredeemed.step());
+    EXPECT_EQ(unredeemed.integer(0), 1);
 }
 
 TEST_F(ScaleTest, FortyPlayersQueueForFivePlacesAndAnInstanceDiesMidway)
