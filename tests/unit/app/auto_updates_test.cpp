@@ -67,6 +67,19 @@ protected:
         clock.advance(0ms);
     }
 
+    // The update of ashen runs when the player starts dusk: it pauses.
+    void startGameDuringTheUpdate()
+    {
+        turnOn();
+        answerManifestAndWaitForPass();
+        controller->runningGameId = "dusk";
+        controller->notify();
+        clock.advance(0ms);
+        test::pumpEvents();
+        ASSERT_EQ(jobGame(), "ashen");
+        ASSERT_TRUE(controller->currentJob->paused);
+    }
+
     void catalogueApplied()
     {
         controller->services.catalogueApplied();
@@ -138,14 +151,7 @@ TEST_F(AutoUpdatesTest, EachGameUpdatesAtMostOncePerCatalogueAndABuildThatFailsI
 
 TEST_F(AutoUpdatesTest, AGameStartedDuringTheUpdatePausesItUntilItEnds)
 {
-    turnOn();
-    answerManifestAndWaitForPass();
-    controller->runningGameId = "dusk";
-    controller->notify();
-    clock.advance(0ms);
-    test::pumpEvents();
-    ASSERT_EQ(jobGame(), "ashen");
-    EXPECT_TRUE(controller->currentJob->paused);
+    ASSERT_NO_FATAL_FAILURE(startGameDuringTheUpdate());
 
     controller->runningGameId.reset();
     controller->notify();
@@ -163,14 +169,7 @@ class AutoUpdateRestartTest : public AutoUpdatesTest, public ::testing::WithPara
 TEST_P(AutoUpdateRestartTest, AnUpdatePausedForPlayResumesAfterARestartOnceNoGameRuns)
 {
     const bool stillPlaying = GetParam();
-    turnOn();
-    answerManifestAndWaitForPass();
-    controller->runningGameId = "dusk";
-    controller->notify();
-    clock.advance(0ms);
-    test::pumpEvents();
-    ASSERT_EQ(jobGame(), "ashen");
-    ASSERT_TRUE(controller->currentJob->paused);
+    ASSERT_NO_FATAL_FAILURE(startGameDuringTheUpdate());
 
     restartLauncher(stillPlaying ? std::optional<std::string>("dusk") : std::nullopt);
     ASSERT_EQ(jobGame(), "ashen") << "the remembered download comes back";
