@@ -84,7 +84,9 @@ for kind in catalogue manifest session queue; do
   row "load: $kind, PostgreSQL, 2 instances vs 1" "$(fig pg2 "$kind")" "$(fig pg1 "$kind")" \
     "$(ratio "${!a}" "${!b}")" "p99 < 50 ms"
 done
-row "load: instance memory after its runs vs before, SQLite" "${rss_after_sqlite} kB" "${rss_before_sqlite} kB" \
-  "$(ratio "$rss_before_sqlite" "$rss_after_sqlite")" "flat (>= 0.9)"
-row "load: instance memory after its runs vs before, PostgreSQL" "${rss_after_pg} kB" "${rss_before_pg} kB" \
-  "$(ratio "$rss_before_pg" "$rss_after_pg")" "flat (>= 0.9)"
+# The first seconds of an instance's life (warm-up: threads, TLS sessions, caches);
+# whether it stays flat after them is service_memory.sh's five-minute run.
+row "load: instance memory after its first runs vs at start, SQLite" "${rss_after_sqlite} kB" "${rss_before_sqlite} kB" \
+  "$(ratio "$rss_before_sqlite" "$rss_after_sqlite")" ""
+row "load: instance memory after its first runs vs at start, PostgreSQL" "${rss_after_pg} kB" "${rss_before_pg} kB" \
+  "$(ratio "$rss_before_pg" "$rss_after_pg")" ""

@@ -35,7 +35,10 @@ namespace cvn::service {
 
 class PostgresDatabase final : public Database {
 public:
-    static constexpr std::size_t kPoolSize = 8;
+    // Half the request threads: with eight, signed calls waited for a connection more
+    // than for the database; sixteen per instance leaves room for six instances under
+    // PostgreSQL's default max_connections of 100.
+    static constexpr std::size_t kPoolSize = 16;
 
     // Connects; throws DatabaseUnavailable when the server cannot be reached and
     // DatabaseError for a refused sign-in (a wrong password) or a malformed string.
