@@ -10,10 +10,7 @@ set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-build/bench}
 seconds=${BENCH_LOAD_SECONDS:-5}
 clients=64
-work=$(mktemp -d)
-chmod 755 "$work"
 source "$(dirname "$0")/lib/service_deployment.bash"
-trap deployment_cleanup EXIT
 start_postgres
 
 # measure NAME DATA KIND...: one load run; sets rps_NAME_KIND and p99_NAME_KIND.

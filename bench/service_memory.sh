@@ -14,10 +14,7 @@ BUILD_DIR=${BUILD_DIR:-build/bench}
 seconds=${BENCH_MEMORY_SECONDS:-300}
 warmup=$((seconds < 120 ? seconds / 2 : 60))
 clients=64
-work=$(mktemp -d)
-chmod 755 "$work"
 source "$(dirname "$0")/lib/service_deployment.bash"
-trap deployment_cleanup EXIT
 start_postgres
 
 # run_mix NAME DATA ADMIN_ARGS...: the mixed load against the instance pids[-2] behind

@@ -1,8 +1,9 @@
 # The deployment the service's load benchmarks run against (sourced): a throw-away
 # PostgreSQL cluster, cvn-service instances on SQLite or on that cluster, nginx in front
 # of them with the configuration of docs/SERVICE.md, and the accounts the load signs in
-# with. The caller sets BUILD_DIR, `clients` and `work` (a folder of its own, mode 755),
-# and calls deployment_cleanup on exit.
+# with. The caller sets BUILD_DIR and `clients`; sourcing makes `work`, a throw-away
+# folder (mode 755, for the cluster's owner) that everything runs in, and ends the
+# deployment and removes it on exit.
 service="$BUILD_DIR/bin/cvn-service"
 load="$BUILD_DIR/bin/service_load_bench"
 pids=()
@@ -11,6 +12,9 @@ deployment_cleanup() {
   [ -n "${pg_bin:-}" ] && as_owner "$pg_bin/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1 || true
   rm -rf "$work"
 }
+work=$(mktemp -d)
+chmod 755 "$work"
+trap deployment_cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
