@@ -93,6 +93,15 @@ void shootGamePages(LauncherWindow& ui, const std::function<void(const char*)>& 
     controller.notify();
     shot("23l-panel-moved-with-a-limit.png");
     controller.updateSettings([](Settings& s) { s.downloadLimit.reset(); });
+    // The job `cvn install --limit 2` runs in a terminal, seen from the window.
+    controller.currentJob = [] {
+        DownloadJob j = jobAt(31.0, 0);
+        j.paused = true;
+        j.heldElsewhere = platform::JobLockHolder{.processId = 4242, .program = "cvn", .limitBytesPerSecond = 2 * kMiB};
+        return j;
+    }();
+    controller.notify();
+    shot("23m-panel-another-process-with-its-limit.png");
     controller.launchCheckGameId = "emberfall";
     interfaceContext().fileCheckFraction = [] { return std::optional<double>(0.37); };
     controller.currentJob = jobAt(12, 0);

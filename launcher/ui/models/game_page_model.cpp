@@ -254,6 +254,12 @@ bool GamePageModel::panelPaused() const
     return panel && panel->paused;
 }
 
+bool GamePageModel::panelToggles() const
+{
+    const auto panel = panelOf(m_context, m_gameId);
+    return !panel || panel->toggles;
+}
+
 namespace {
 
 std::optional<QueueState> queueOf(const InterfaceContext& context, const std::string& gameId)

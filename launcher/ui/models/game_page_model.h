@@ -49,6 +49,7 @@ class GamePageModel : public QObject {
     Q_PROPERTY(QString panelDetail READ panelDetail NOTIFY changed)
     Q_PROPERTY(double panelBar READ panelBar NOTIFY changed)
     Q_PROPERTY(bool panelPaused READ panelPaused NOTIFY changed)
+    Q_PROPERTY(bool panelToggles READ panelToggles NOTIFY changed)
     Q_PROPERTY(QString panelToggleLabel READ panelToggleLabel NOTIFY changed)
     Q_PROPERTY(QString panelToggleIcon READ panelToggleIcon NOTIFY changed)
     Q_PROPERTY(QString queueStatus READ queueStatus NOTIFY changed)
@@ -107,6 +108,8 @@ public:
     QString panelDetail() const;
     double panelBar() const;
     bool panelPaused() const;
+    // Whether the Pause/Resume button is shown (not for a job another process runs).
+    bool panelToggles() const;
     // "Resume" (play icon) while the job is paused, else "Pause" (pause icon).
     QString panelToggleLabel() const { return panelPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"); }
     QString panelToggleIcon() const { return panelPaused() ? QStringLiteral("play") : QStringLiteral("pause"); }

@@ -67,6 +67,7 @@ Column {
         spacing: 12
         PillButton {
             objectName: "pauseResume"
+            visible: panel.model.panelToggles
             variant: 1
             label: panel.model.panelToggleLabel
             icon: panel.model.panelToggleIcon

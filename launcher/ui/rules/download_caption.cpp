@@ -10,9 +10,12 @@ DownloadJobView downloadJobView(const DownloadJob& job)
     DownloadJobView view;
     view.gameId = job.gameId;
     view.progress = job.percent;
-    view.paused = job.paused;
-    view.stopped = job.paused && job.interrupted && job.fatal;
-    view.retryScheduled = job.paused && job.nextRetryAt.has_value();
+    // A job another process runs is paused only in this one's bookkeeping: for the
+    // player it is downloading.
+    const bool pausedHere = job.paused && !job.heldElsewhere;
+    view.paused = pausedHere;
+    view.stopped = pausedHere && job.interrupted && job.fatal;
+    view.retryScheduled = pausedHere && job.nextRetryAt.has_value();
     view.lastFailureInUse = job.failureKind == DownloadFailure::inUse;
     return view;
 }

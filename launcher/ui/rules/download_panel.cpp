@@ -158,6 +158,9 @@ DownloadPanelView downloadPanelView(const DownloadJob& job, std::optional<double
         // setting), which need not be this window's setting.
         view.status = heldElsewhereStatus(*job.heldElsewhere, now);
         view.detail = detailLine(job, downloadLimitOfRate(job.heldElsewhere->limitBytesPerSecond));
+        // This window can neither pause nor resume that process's run.
+        view.paused = false;
+        view.toggles = false;
         return view;
     }
     view.status = job.paused ? pausedStatus(job, now) : runningStatus(job);

@@ -35,6 +35,7 @@ struct DownloadPanelView {
     std::optional<std::string> detail;   // the fainter line under the status
     double bar = 0;                      // 0…1
     bool paused = false;                 // the button reads "Resume" instead of "Pause"
+    bool toggles = true;                 // the Pause/Resume button is there: not for a job another process runs
 };
 
 // checkFraction: the pre-launch file check's progress while one runs for this game.

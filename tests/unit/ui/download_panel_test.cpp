@@ -223,6 +223,9 @@ TEST(DownloadPanelRules, AJobAnotherProcessRunsShowsThatProcessAndItsLimit)
         EXPECT_EQ(view.status, c.status);
         EXPECT_EQ(view.detail, c.detail);
         EXPECT_EQ(view.percent, "40%");
+        EXPECT_FALSE(view.toggles) << "this window cannot pause or resume that run";
+        EXPECT_FALSE(view.paused);
+        EXPECT_EQ(downloadCaption(downloadJobView(job)), "Downloading") << "the shell's pill";
     }
 }
 
