@@ -121,15 +121,15 @@ void CurlMultiDriver::watch(curl_socket_t socket, int what)
 
 void CurlMultiDriver::unwatch(curl_socket_t socket)
 {
+    // Only switched off, not deleted: libcurl stops watching a paused transfer's socket
+    // and watches it again when it resumes, many times a second under a speed limit,
+    // and a closed socket's number comes back with the next connection. Disabling is
+    // also safe for the notifier whose signal is being handled right now.
     const auto entry = m_sockets.find(socket);
     if (entry == m_sockets.end())
         return;
-    // The notifier may be the one whose signal is being handled right now.
-    for (QSocketNotifier* notifier : {entry->second.read, entry->second.write}) {
-        notifier->setEnabled(false);
-        notifier->deleteLater();
-    }
-    m_sockets.erase(entry);
+    entry->second.read->setEnabled(false);
+    entry->second.write->setEnabled(false);
 }
 
 void CurlMultiDriver::act(curl_socket_t socket, int events)

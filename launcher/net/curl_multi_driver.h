@@ -1,6 +1,7 @@
 #pragma once
 // Drives one libcurl multi handle from the event loop of the thread that created
-// it: a socket notifier pair per socket libcurl asks to watch and one timer for
+// it: a socket notifier pair per socket number libcurl asks to watch (kept, switched
+// off, while libcurl does not watch it) and one timer for
 // libcurl's own deadlines. The timer is a plain Qt timer on purpose: it follows
 // libcurl's real clock, not the launcher's (a test's manual clock must not stall
 // libcurl). Every handle it finishes is removed and handed back to its transfer.
