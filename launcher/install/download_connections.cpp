@@ -4,6 +4,7 @@
 #include "install/slow_connection.h"
 #include "net/http_error.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace cvn {
@@ -69,6 +70,8 @@ public:
     // The caller is busy with a piece, or the piece waits for the speed limit: that
     // is not the server's silence.
     void holdIdle() { m_idle.cancel(); }
+    // Waiting for the server again.
+    void watchIdle() { restartIdle(); }
 
     // The speed limit made the request wait: not too slow, not behind its peers.
     void heldByLimit()
@@ -182,43 +185,39 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
             co_return status;
         }
         current.startBody();
-        bool ended = false;
-        while (!ended) {
-            // Under a limit a request holds about one slice in memory and the rest
-            // waits in the socket, unread: the receive window holds the server back,
-            // and a paused run throws away little that was read and decrypted.
-            current.transfer().holdAtMost(m_budget.limited() ? m_budget.sliceBytes() : 0);
-            auto reading = current.transfer().readView();
+        for (;;) {
+            // Under a limit each piece first waits for its turn in the budget and is
+            // only then read from the socket: the bytes go from decryption to the
+            // writer at once, a request holds nothing in memory while it waits, and
+            // the rest of its body waits unread in the socket, where the receive
+            // window holds the server back.
+            RateBudget::Turn turn;
+            if (m_budget.limited()) {
+                current.holdIdle();
+                auto waiting = m_budget.take(std::min(m_budget.sliceBytes(), m_tunables.bufferedBytesPerRequest), m_stop);
+                turn = co_await waiting;
+                if (turn.waited)
+                    current.heldByLimit();
+                if (current.quiet())
+                    break;
+                current.watchIdle();
+            }
+            auto reading = turn.bytes > 0 ? current.transfer().readPaced(turn.bytes) : current.transfer().readView();
             const std::optional<std::string_view> piece = co_await reading;
+            m_budget.settle(turn, piece ? piece->size() : 0);
             if (!piece || current.quiet())
                 break;
-            std::string_view rest = *piece;
-            while (!rest.empty()) {
-                const std::string_view slice = rest.substr(0, m_budget.sliceBytes());
-                rest.remove_prefix(slice.size());
-                current.holdIdle();
-                if (m_budget.limited()) {
-                    auto waiting = m_budget.take(slice.size(), m_stop);
-                    if (co_await waiting)
-                        current.heldByLimit();
-                }
-                if (current.quiet()) {
-                    ended = true;
-                    break;
-                }
-                auto writing = onData(slice);
-                try {
-                    co_await writing;
-                } catch (...) {
-                    writerFailed = true;
-                    throw;
-                }
-                if (current.quiet()) {
-                    ended = true;
-                    break;
-                }
-                current.received(slice.size());
+            current.holdIdle();
+            auto writing = onData(*piece);
+            try {
+                co_await writing;
+            } catch (...) {
+                writerFailed = true;
+                throw;
             }
+            if (current.quiet())
+                break;
+            current.received(piece->size());
         }
     } catch (...) {
         error = std::current_exception();

@@ -98,6 +98,7 @@ bool RateBudget::followRate(MonoTime now)
         return rate > 0;
     m_rate = rate;
     m_nextFree = now;
+    ++m_schedule;
     if (rate > 0) {
         for (Wait* wait : m_waiting)
             wait->reserveAgain(reserve(wait->bytes(), now));
@@ -115,20 +116,28 @@ MonoTime RateBudget::reserve(std::size_t bytes, MonoTime now)
     return begins;
 }
 
-QCoro::Task<bool> RateBudget::take(std::size_t bytes, AbortSignal stop)
+QCoro::Task<RateBudget::Turn> RateBudget::take(std::size_t bytes, AbortSignal stop)
 {
     if (stop.aborted())
-        co_return false;
+        co_return Turn{};
     const MonoTime now = clock().monotonicNow();
     if (!followRate(now))
-        co_return false;
+        co_return Turn{};
     const MonoTime begins = reserve(bytes, now);
+    const Turn turn{bytes, false, m_schedule};
     // Later pieces never pass the ones already waiting.
     if (begins <= now && m_waiting.empty())
-        co_return false;
+        co_return turn;
     Wait wait(*this, bytes, begins, std::move(stop));
     co_await wait.suspension();
-    co_return true;
+    co_return Turn{bytes, true, turn.schedule};
+}
+
+void RateBudget::settle(const Turn& turn, std::size_t usedBytes)
+{
+    if (usedBytes >= turn.bytes || turn.schedule != m_schedule || m_rate <= 0)
+        return;
+    m_nextFree -= monoDuration(timeFor(turn.bytes - usedBytes, m_rate));
 }
 
 void RateBudget::arm(MonoTime now)

@@ -10,12 +10,13 @@
 // go through them too), so the limit caps the run, not each connection. It is a
 // schedule of reservations (a token bucket without tokens): each piece of a body
 // reserves its bytes' time at the limit after the pieces before it, first come first
-// served, and is handed on when its reservation begins. At most `burst` worth of
-// bytes passes at once after a pause. Pieces are taken in slices of sliceBytes()
-// (1/20 s at the limit) so that one connection's large piece never passes as a lump.
-// While a piece waits here its connection reads nothing more (the body waits for the
-// writer, the transfer is paused, the socket's receive window closes), so the server
-// slows down too.
+// served, and is read from its connection when its reservation begins. At most
+// `burst` worth of bytes passes at once after a pause. Connections reserve pieces of
+// sliceBytes() (1/20 s at the limit) so that one connection's large piece never
+// passes as a lump; a piece that turns out smaller (the body ended) gives the rest of
+// its time back (settle). While a piece waits here its connection reads nothing (the
+// transfer is paused, the socket's receive window closes), so the server slows down
+// too.
 // Waiting costs one timer for the whole budget, not one per piece: it fires when the
 // first waiting piece's reservation begins and wakes the pieces that are due, nobody
 // else; while pieces wait it re-reads the limit at least every recheck, so a change
@@ -53,11 +54,23 @@ public:
     explicit RateBudget(std::shared_ptr<const DownloadRateLimit> limit, Millis burst = Millis(100),
                         Millis recheck = Millis(100));
 
-    // Waits until bytes fit the limit after what was taken before. Answers whether
-    // it had to wait (the connection was held back by the limit, not by the server).
-    // Ends at the next turn of the event loop when stop is thrown. Every take must
-    // have ended before the budget goes away.
-    QCoro::Task<bool> take(std::size_t bytes, AbortSignal stop);
+    // One piece's turn: the bytes it reserved (0: none, no limit or stopped), whether
+    // it had to wait for it (the connection was held back by the limit, not by the
+    // server), and the schedule it was made in.
+    struct Turn {
+        std::size_t bytes = 0;
+        bool waited = false;
+        std::uint64_t schedule = 0;
+    };
+
+    // Waits until bytes fit the limit after what was taken before. Ends at the next
+    // turn of the event loop when stop is thrown. Every take must have ended before
+    // the budget goes away.
+    QCoro::Task<Turn> take(std::size_t bytes, AbortSignal stop);
+    // A piece that moved fewer bytes than its turn reserved (its body ended first)
+    // gives the rest of its time to the pieces reserving after it; not once the
+    // schedule was made again for a new rate.
+    void settle(const Turn& turn, std::size_t usedBytes);
 
     // Whether a limit is on now.
     bool limited() const { return currentRate() > 0; }
@@ -86,6 +99,7 @@ private:
     Millis m_recheck;
     std::int64_t m_rate = 0; // bytes per second the schedule is made for
     MonoTime m_nextFree{};   // when the time reserved so far ends
+    std::uint64_t m_schedule = 0; // counts the schedules made (one per rate)
     std::deque<Wait*> m_waiting;  // in reservation order
     std::deque<Wait*> m_released; // due, being resumed by pass()
     TimerHandle m_timer;

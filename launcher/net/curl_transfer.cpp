@@ -158,7 +158,8 @@ bool CurlTransfer::ready(Wait what) const
 {
     if (what == Wait::Head)
         return m_headArrived || m_phase == Phase::Failed;
-    return !m_buffer.empty() || m_phase == Phase::Ended || m_phase == Phase::Failed;
+    const std::size_t enough = m_pacedSize > 0 ? m_pacedSize : 1;
+    return m_buffer.size() >= enough || m_phase == Phase::Ended || m_phase == Phase::Failed;
 }
 
 void CurlTransfer::setWaiter(std::coroutine_handle<> waiting, Wait what)
@@ -179,10 +180,18 @@ std::optional<std::string_view> CurlTransfer::takePiece()
 {
     if (m_error && m_error->kind() == HttpErrorKind::Aborted)
         throw *m_error;
+    if (m_pacedSize > 0 && m_buffer.size() > m_pacedSize) {
+        // More arrived than the paced piece (the last network read, or what was read
+        // ahead before pacing began): the rest, copied back, starts the next piece.
+        m_handedOut.swap(m_buffer);
+        m_buffer.assign(m_handedOut, m_pacedSize);
+        return std::string_view(m_handedOut).substr(0, m_pacedSize);
+    }
     if (!m_buffer.empty()) {
         m_handedOut.swap(m_buffer);
         m_buffer.clear();
-        resumeIfPaused();
+        if (m_pacedSize == 0)
+            resumeIfPaused();
         return std::string_view(m_handedOut);
     }
     if (m_error)
@@ -198,9 +207,12 @@ void CurlTransfer::resumeIfPaused()
     }
 }
 
-void CurlTransfer::holdAtMost(std::size_t bytes)
+void CurlTransfer::paceTo(std::size_t bytes)
 {
-    m_holdLimit = bytes == 0 ? m_maxBuffered : std::min(bytes, m_maxBuffered);
+    m_pacedSize = std::min(bytes, m_maxBuffered);
+    m_holdLimit = m_pacedSize > 0 ? m_pacedSize : m_maxBuffered;
+    if (m_buffer.size() < m_holdLimit)
+        resumeIfPaused();
 }
 
 void CurlTransfer::abort() { fail(HttpErrorKind::Aborted, "the request was aborted"); }

@@ -49,13 +49,17 @@ public:
 
     // After ready(Head): the head, or raises the failure.
     HttpHead head() const;
-    // After ready(Data): the buffered piece, moved to a second buffer of the
-    // transfer that keeps it until the next call; none at the end; raises the failure.
+    // After ready(Data): the buffered piece (at most the paced size), moved to a
+    // second buffer of the transfer that keeps it until the next call; none at the
+    // end; raises the failure.
     std::optional<std::string_view> takePiece();
 
-    // Body bytes held for the reader before the connection is paused, from now on:
-    // at most bytes (0: the client's maxBufferedBytes, never more than that).
-    void holdAtMost(std::size_t bytes);
+    // How the reader reads from now on. 0: whatever waits, while the connection reads
+    // ahead up to the client's maxBufferedBytes. Otherwise pieces of bytes (never more
+    // than that buffer), ready once that many wait, with no reading ahead: the
+    // connection reads until the piece is there and stays paused until this is called
+    // again.
+    void paceTo(std::size_t bytes);
 
     void abort();
     bool requestSent() const { return m_requestSent; }
@@ -86,7 +90,8 @@ private:
     curl_slist* m_headerList = nullptr;
     std::shared_ptr<const ExtraAuthorities> m_authorities;
     std::size_t m_maxBuffered;
-    std::size_t m_holdLimit; // m_maxBuffered or less (holdAtMost)
+    std::size_t m_holdLimit;      // m_maxBuffered, or the paced size
+    std::size_t m_pacedSize = 0;  // 0: not paced (paceTo)
     char m_curlError[CURL_ERROR_SIZE] = {};
 
     Phase m_phase = Phase::Opening;

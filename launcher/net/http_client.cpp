@@ -38,19 +38,16 @@ QCoro::Task<std::optional<std::string>> HttpTransfer::read()
     co_return std::string(*piece);
 }
 
-QCoro::Task<std::optional<std::string_view>> HttpTransfer::readView()
+QCoro::Task<std::optional<std::string_view>> HttpTransfer::readView() { return readPaced(0); }
+
+QCoro::Task<std::optional<std::string_view>> HttpTransfer::readPaced(std::size_t bytes)
 {
     std::shared_ptr<CurlTransfer> transfer = m_transfer;
     if (!transfer)
         throw HttpError(HttpErrorKind::Aborted, "no request");
+    transfer->paceTo(bytes);
     co_await transfer->until(CurlTransfer::Wait::Data);
     co_return transfer->takePiece();
-}
-
-void HttpTransfer::holdAtMost(std::size_t bytes)
-{
-    if (m_transfer)
-        m_transfer->holdAtMost(bytes);
 }
 
 void HttpTransfer::abort()

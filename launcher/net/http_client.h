@@ -95,14 +95,16 @@ public:
     QCoro::Task<std::optional<std::string>> read();
     // The same for a reader that streams a large body: all bytes waiting (up to
     // maxBufferedBytes and one network read more), seen in the transfer's own
-    // buffer, valid until the next read or readView or the end of the transfer. No
-    // allocation per piece.
+    // buffer, valid until the next read of any kind or the end of the transfer. No
+    // allocation per piece. The connection reads on meanwhile, up to that buffer.
     QCoro::Task<std::optional<std::string_view>> readView();
-    // From now on, pause the connection once bytes of the body wait for the reader
-    // (0: maxBufferedBytes; never more than that). A reader that passes its pieces on
-    // slowly leaves the rest in the socket, where the receive window holds the server
-    // back and nothing is read or decrypted ahead.
-    void holdAtMost(std::size_t bytes);
+    // The next piece for a reader that paces the body itself (a speed limit): at most
+    // bytes (never more than maxBufferedBytes), answered once that many arrived or the
+    // body ended, in the same buffer as readView. Nothing is read ahead of this call:
+    // until the next one the connection stays paused, so the rest of the body waits in
+    // the socket, neither read nor decrypted, and its receive window holds the server
+    // back. A piece is decrypted right before the reader takes it, not long before.
+    QCoro::Task<std::optional<std::string_view>> readPaced(std::size_t bytes);
     // Ends the request now; a waiting or later head() or read() raises
     // HttpError(Aborted). Does nothing once the body has ended.
     void abort();

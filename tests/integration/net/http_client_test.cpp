@@ -18,6 +18,7 @@
 #include <curl/curl.h>
 
 #include <future>
+#include <vector>
 
 namespace cvn {
 namespace {
@@ -97,9 +98,10 @@ TEST_F(HttpClientTest, StatusAndHeadersArriveBeforeTheBody)
     EXPECT_EQ(*first.value + *rest->value, body);
 }
 
-// A reader that falls behind pauses the connection once the bytes it may hold wait:
-// the client's buffer, or less when the reader asks for less (never more).
-TEST_F(HttpClientTest, SlowReaderPausesTheConnectionAtWhatItMayHoldAndLosesNothing)
+// A reader that falls behind pauses the connection once the client's buffer is full;
+// a paced reader gets pieces of exactly the size it asks (never more than the
+// buffer), also when it starts pacing after bytes were read ahead. Nothing is lost.
+TEST_F(HttpClientTest, SlowAndPacedReadersGetTheirPiecesAndLoseNothing)
 {
     std::string body(3 << 20, '\0');
     for (std::size_t i = 0; i < body.size(); ++i)
@@ -108,12 +110,14 @@ TEST_F(HttpClientTest, SlowReaderPausesTheConnectionAtWhatItMayHoldAndLosesNothi
     const struct {
         const char* name;
         std::size_t clientBuffer;
-        std::size_t holdAtMost; // 0: not asked
-        std::size_t held;
+        std::size_t paced;         // 0: readView
+        int unpacedPiecesFirst;    // read with readView before pacing
+        std::size_t piece;         // the paced size, or the held bytes of readView
     } cases[] = {
-        {"the client's buffer", 64 << 10, 0, 64 << 10},
-        {"less, as the reader asks", 1 << 20, 64 << 10, 64 << 10},
-        {"never more than the client's buffer", 64 << 10, 1 << 20, 64 << 10},
+        {"unpaced: the client's buffer", 64 << 10, 0, 0, 64 << 10},
+        {"paced below the client's buffer", 1 << 20, 64 << 10, 0, 64 << 10},
+        {"paced never more than the client's buffer", 64 << 10, 1 << 20, 0, 64 << 10},
+        {"paced after reading ahead", 1 << 20, 64 << 10, 2, 64 << 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,26 +125,36 @@ TEST_F(HttpClientTest, SlowReaderPausesTheConnectionAtWhatItMayHoldAndLosesNothi
         options.maxBufferedBytes = c.clientBuffer;
         HttpClient client(options);
         HttpTransfer transfer = client.start(getRequest(url("/big")));
-        if (c.holdAtMost > 0)
-            transfer.holdAtMost(c.holdAtMost);
         ASSERT_TRUE(runTask(transfer.head()).value);
 
         std::string received;
-        std::size_t largestPiece = 0;
-        for (;;) {
-            const auto piece = runTask(transfer.read());
+        std::vector<std::size_t> pacedPieces;
+        std::size_t largestUnpaced = 0;
+        for (int index = 0;; ++index) {
+            const bool paced = c.paced > 0 && index >= c.unpacedPiecesFirst;
+            const auto piece = paced ? runTask(transfer.readPaced(c.paced)) : runTask(transfer.readView());
             ASSERT_TRUE(piece.value) << piece.errorText();
             if (!*piece.value)
                 break;
-            largestPiece = std::max(largestPiece, (*piece.value)->size());
+            if (paced)
+                pacedPieces.push_back((*piece.value)->size());
+            else
+                largestUnpaced = std::max(largestUnpaced, (*piece.value)->size());
             received += **piece.value;
             letNetworkRun(2ms); // the reader falls behind
         }
         EXPECT_EQ(received.size(), body.size());
         EXPECT_TRUE(received == body);
-        // Held back at the limit: at most one more network read lands on top of it.
-        EXPECT_GE(largestPiece, c.held);
-        EXPECT_LT(largestPiece, c.held + CURL_MAX_WRITE_SIZE);
+        if (c.paced == 0) {
+            // Held back at the limit: at most one more network read lands on top of it.
+            EXPECT_GE(largestUnpaced, c.piece);
+            EXPECT_LT(largestUnpaced, c.piece + CURL_MAX_WRITE_SIZE);
+            continue;
+        }
+        ASSERT_FALSE(pacedPieces.empty());
+        for (std::size_t i = 0; i + 1 < pacedPieces.size(); ++i)
+            EXPECT_EQ(pacedPieces[i], c.piece) << "piece " << i;
+        EXPECT_LE(pacedPieces.back(), c.piece);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "install/rate_budget.h"
 
 #include "core/manual_clock.h"
+#include "support/task_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,19 @@ constexpr std::int64_t kMiB = 1'048'576;
 // second of the manual clock.
 class Connections {
 public:
-    Connections(RateBudget& budget, int count, std::size_t pieceBytes)
+    Connections(ManualClock& manual, RateBudget& budget, int count, std::size_t pieceBytes) : m_manual(manual)
     {
         for (int i = 0; i < count; ++i)
             m_tasks.push_back(run(budget, pieceBytes));
     }
-    ~Connections() { m_stop.abort(); }
+    // Stopped, every connection ends: its wait for the budget at the next turn, its
+    // wait for the network a millisecond later.
+    ~Connections()
+    {
+        m_stop.abort();
+        m_manual.advance(0ms);
+        m_manual.advance(1ms);
+    }
 
     std::int64_t second(std::int64_t index) const
     {
@@ -47,7 +55,7 @@ private:
             for (std::size_t left = pieceBytes; left > 0 && !m_stop.aborted();) {
                 const std::size_t slice = std::min(left, budget.sliceBytes());
                 auto taking = budget.take(slice, m_stop);
-                if (co_await taking)
+                if ((co_await taking).waited)
                     ++m_held;
                 left -= slice;
                 const auto elapsed = std::chrono::duration_cast<Millis>(clock().monotonicNow() - m_start).count();
@@ -57,6 +65,7 @@ private:
         }
     }
 
+    ManualClock& m_manual;
     MonoTime m_start = clock().monotonicNow();
     AbortSignal m_stop;
     std::map<std::int64_t, std::int64_t> m_perSecond;
@@ -88,7 +97,7 @@ TEST(RateBudget, TwelveConnectionsTogetherKeepToTheLimitEverySecond)
         auto limit = std::make_shared<DownloadRateLimit>();
         limit->set(c.limit);
         RateBudget budget(limit);
-        Connections connections(budget, 12, c.piece);
+        Connections connections(manual, budget, 12, c.piece);
         advanceBy(manual, 30s);
 
         std::int64_t total = 0;
@@ -161,6 +170,50 @@ TEST(RateBudget, WaitingPiecesShareOneTimerAndEachPassesWhenItsReservationBegins
     }
 }
 
+// The last piece of a body is often smaller than the turn it reserved: the time it
+// did not use goes to the next piece, unless a new rate has made the schedule again.
+TEST(RateBudget, APieceSmallerThanItsTurnGivesTheRestToTheNextPiece)
+{
+    const struct {
+        const char* name;
+        std::size_t used;
+        bool newRateBetween;
+        std::int64_t nextPassesAtMs;
+    } cases[] = {
+        {"all of it used", 256 << 10, false, 250},
+        {"a quarter used", 64 << 10, false, 63},
+        {"nothing used", 0, false, 0},
+        {"nothing used, but the rate changed since", 0, true, 125},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock manual;
+        ScopedClock scoped(manual);
+        auto limit = std::make_shared<DownloadRateLimit>();
+        limit->set(kMiB);
+        RateBudget budget(limit, 0ms);
+        AbortSignal stop;
+        const MonoTime start = manual.monotonicNow();
+        const auto first = test::startTask(budget.take(256 << 10, stop));
+        ASSERT_TRUE(first->done && first->value);
+        const RateBudget::Turn turn = *first->value;
+        EXPECT_EQ(turn.bytes, std::size_t(256 << 10));
+        EXPECT_FALSE(turn.waited);
+        std::optional<std::int64_t> secondPassed;
+        if (c.newRateBetween) {
+            limit->set(2 * kMiB);
+            std::optional<std::int64_t> other;
+            auto remade = takeAndNote(budget, 256 << 10, stop, start, other); // passes at once, the schedule new
+            ASSERT_TRUE(other.has_value());
+        }
+        budget.settle(turn, c.used);
+        auto second = takeAndNote(budget, 256 << 10, stop, start, secondPassed);
+        advanceBy(manual, 1s);
+        ASSERT_TRUE(secondPassed.has_value());
+        EXPECT_EQ(*secondPassed, c.nextPassesAtMs);
+    }
+}
+
 TEST(RateBudget, AChangedLimitAppliesWithinASecond)
 {
     ManualClock manual;
@@ -168,7 +221,7 @@ TEST(RateBudget, AChangedLimitAppliesWithinASecond)
     auto limit = std::make_shared<DownloadRateLimit>();
     limit->set(50 * kMiB);
     RateBudget budget(limit);
-    Connections connections(budget, 12, 1 << 20);
+    Connections connections(manual, budget, 12, 1 << 20);
     advanceBy(manual, 5s);
     EXPECT_GT(connections.second(4), 45 * kMiB);
 
