@@ -19,7 +19,7 @@
 // - the balancer (start/stopBalancer): SlowConnectionSignal for a request far
 //   slower than the others. It is not a failure; everything else is.
 // With a download speed limit, every piece of every body first waits for its turn in
-// the run's one RateBudget (rate_budget.h), in slices of 1/20 s at the limit, and is
+// the run's one RateBudget (rate_budget.h), in slices of 1/10 s at the limit, and is
 // read from the socket only then: a waiting request holds nothing in memory and the
 // rest of its body waits in the socket, unread. A request the limit holds back is not the server's fault: the wait does
 // not count as silence, a window in which it waited is not too slow, and the balancer

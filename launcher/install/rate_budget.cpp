@@ -10,7 +10,7 @@ namespace {
 using Nanos = std::chrono::nanoseconds;
 
 constexpr std::size_t kSliceFloor = 16 << 10;
-constexpr std::int64_t kSlicesPerSecond = 20;
+constexpr std::int64_t kSlicesPerSecond = 10;
 
 Nanos timeFor(std::size_t bytes, std::int64_t rate)
 {

@@ -12,9 +12,13 @@
 // reserves its bytes' time at the limit after the pieces before it, first come first
 // served, and is read from its connection when its reservation begins. At most
 // `burst` worth of bytes passes at once after a pause. Connections reserve pieces of
-// sliceBytes() (1/20 s at the limit) so that one connection's large piece never
+// sliceBytes() (1/10 s at the limit) so that one connection's large piece never
 // passes as a lump; a piece that turns out smaller (the body ended) gives the rest of
-// its time back (settle). While a piece waits here its connection reads nothing (the
+// its time back (settle). So any second holds at most 1 s + burst + one slice of
+// reservations: 115 % of the limit right after a pause, 110 % while the run keeps the
+// budget busy. Smaller slices would hold a second closer to the limit, at the price
+// of a wake-up of the transfer thread each (at 5 MB/s, slices of 1/20 s cost about a
+// tenth more CPU per GB than an unlimited download; 1/10 s, a few per cent). While a piece waits here its connection reads nothing (the
 // transfer is paused, the socket's receive window closes), so the server slows down
 // too.
 // Waiting costs one timer for the whole budget, not one per piece: it fires when the
@@ -51,7 +55,7 @@ private:
 class RateBudget {
 public:
     // limit: none, or a limit that is 0, lets every piece pass at once.
-    explicit RateBudget(std::shared_ptr<const DownloadRateLimit> limit, Millis burst = Millis(100),
+    explicit RateBudget(std::shared_ptr<const DownloadRateLimit> limit, Millis burst = Millis(50),
                         Millis recheck = Millis(100));
 
     // One piece's turn: the bytes it reserved (0: none, no limit or stopped), whether
@@ -74,7 +78,7 @@ public:
 
     // Whether a limit is on now.
     bool limited() const { return currentRate() > 0; }
-    // The most bytes to take in one piece: 1/20 s at the limit (at least 16 KiB), or
+    // The most bytes to take in one piece: 1/10 s at the limit (at least 16 KiB), or
     // no bound without a limit.
     std::size_t sliceBytes() const;
 
