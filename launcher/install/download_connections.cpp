@@ -172,6 +172,10 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
     request.timeouts.open = m_tunables.connectLimit;
     request.timeouts.head = m_tunables.responseLimit;
     request.timeouts.body = std::nullopt;
+    // Under a limit the body is paced from its first byte (below): nothing more than
+    // one piece is read with the head.
+    if (m_budget.limited())
+        request.firstPiece = pieceBytes();
     Request current(*this, m_client->start(std::move(request)));
 
     int status = 0;
@@ -194,7 +198,7 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
             RateBudget::Turn turn;
             if (m_budget.limited()) {
                 current.holdIdle();
-                auto waiting = m_budget.take(std::min(m_budget.sliceBytes(), m_tunables.bufferedBytesPerRequest), m_stop);
+                auto waiting = m_budget.take(pieceBytes(), m_stop);
                 turn = co_await waiting;
                 if (turn.waited)
                     current.heldByLimit();

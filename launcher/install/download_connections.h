@@ -53,6 +53,7 @@
 #include "net/abort_signal.h"
 #include "net/http_client.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,6 +104,8 @@ private:
     class Request;
 
     std::unique_ptr<HttpClient> newClient() const;
+    // The bytes one piece of a body reserves under the limit.
+    std::size_t pieceBytes() const { return std::min(m_budget.sliceBytes(), m_tunables.bufferedBytesPerRequest); }
     void countFailure();
 
     HttpClientOptions m_clientOptions;

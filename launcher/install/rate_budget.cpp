@@ -135,9 +135,12 @@ QCoro::Task<RateBudget::Turn> RateBudget::take(std::size_t bytes, AbortSignal st
 
 void RateBudget::settle(const Turn& turn, std::size_t usedBytes)
 {
-    if (usedBytes >= turn.bytes || turn.schedule != m_schedule || m_rate <= 0)
+    if (usedBytes == turn.bytes || turn.bytes == 0 || turn.schedule != m_schedule || m_rate <= 0)
         return;
-    m_nextFree -= monoDuration(timeFor(turn.bytes - usedBytes, m_rate));
+    if (usedBytes > turn.bytes)
+        m_nextFree += monoDuration(timeFor(usedBytes - turn.bytes, m_rate));
+    else
+        m_nextFree -= monoDuration(timeFor(turn.bytes - usedBytes, m_rate));
 }
 
 void RateBudget::arm(MonoTime now)

@@ -6,21 +6,22 @@
 // the transfer thread, which reads it at every piece and at least every recheck while
 // a piece waits: a change applies to a running download within that time.
 //
-// RateBudget is one run's budget, shared by all its connections (block reuse's fetches
-// go through them too), so the limit caps the run, not each connection. It is a
-// schedule of reservations (a token bucket without tokens): each piece of a body
-// reserves its bytes' time at the limit after the pieces before it, first come first
-// served, and is read from its connection when its reservation begins. At most
+// RateBudget is one run's budget, shared by all its connections (block reuse's
+// fetches go through them too), so the limit caps the run, not each connection. It
+// is a schedule of reservations (a token bucket without tokens): each piece of a
+// body reserves its bytes' time at the limit after the pieces before it, first come
+// first served, and is read from its connection when its reservation begins. At most
 // `burst` worth of bytes passes at once after a pause. Connections reserve pieces of
 // sliceBytes() (1/10 s at the limit) so that one connection's large piece never
-// passes as a lump; a piece that turns out smaller (the body ended) gives the rest of
-// its time back (settle). So any second holds at most 1 s + burst + one slice of
-// reservations: 115 % of the limit right after a pause, 110 % while the run keeps the
-// budget busy. Smaller slices would hold a second closer to the limit, at the price
-// of a wake-up of the transfer thread each (at 5 MB/s, slices of 1/20 s cost about a
-// tenth more CPU per GB than an unlimited download; 1/10 s, a few per cent). While a piece waits here its connection reads nothing (the
-// transfer is paused, the socket's receive window closes), so the server slows down
-// too.
+// passes as a lump; a piece that turns out smaller (the body ended) or larger (the
+// network's last read) than its turn settles the difference (settle). So any second
+// holds at most 1 s + burst + one slice of reservations: 115 % of the limit right
+// after a pause, 110 % while the run keeps the budget busy. Smaller slices would
+// hold a second closer to the limit, at the price of a wake-up of the transfer
+// thread each (at 5 MB/s, slices of 1/20 s cost about a tenth more CPU per GB than
+// an unlimited download; 1/10 s, a few per cent). While a piece waits here its
+// connection reads nothing (the transfer is paused, the socket's receive window
+// closes), so the server slows down too.
 // Waiting costs one timer for the whole budget, not one per piece: it fires when the
 // first waiting piece's reservation begins and wakes the pieces that are due, nobody
 // else; while pieces wait it re-reads the limit at least every recheck, so a change
@@ -72,7 +73,8 @@ public:
     // the budget goes away.
     QCoro::Task<Turn> take(std::size_t bytes, AbortSignal stop);
     // A piece that moved fewer bytes than its turn reserved (its body ended first)
-    // gives the rest of its time to the pieces reserving after it; not once the
+    // gives the rest of its time to the pieces reserving after it; one that moved more
+    // (the network's last read went past it) takes that time from them. Not once the
     // schedule was made again for a new rate.
     void settle(const Turn& turn, std::size_t usedBytes);
 

@@ -39,7 +39,8 @@ HttpErrorKind kindOf(CURLcode result)
 CurlTransfer::CurlTransfer(CurlMultiDriver& driver, HttpRequest request)
     : m_driver(&driver), m_request(std::move(request)), m_easy(curl_easy_init()),
       m_authorities(driver.authorities()), m_maxBuffered(std::max<std::size_t>(driver.options().maxBufferedBytes, 1)),
-      m_holdLimit(m_maxBuffered), m_buffer(driver.buffers().take()), m_handedOut(driver.buffers().take())
+      m_holdLimit(m_request.firstPiece > 0 ? std::min(m_request.firstPiece, m_maxBuffered) : m_maxBuffered),
+      m_buffer(driver.buffers().take()), m_handedOut(driver.buffers().take())
 {
     m_driver->enlist(*this);
 }
@@ -180,13 +181,6 @@ std::optional<std::string_view> CurlTransfer::takePiece()
 {
     if (m_error && m_error->kind() == HttpErrorKind::Aborted)
         throw *m_error;
-    if (m_pacedSize > 0 && m_buffer.size() > m_pacedSize) {
-        // More arrived than the paced piece (the last network read, or what was read
-        // ahead before pacing began): the rest, copied back, starts the next piece.
-        m_handedOut.swap(m_buffer);
-        m_buffer.assign(m_handedOut, m_pacedSize);
-        return std::string_view(m_handedOut).substr(0, m_pacedSize);
-    }
     if (!m_buffer.empty()) {
         m_handedOut.swap(m_buffer);
         m_buffer.clear();

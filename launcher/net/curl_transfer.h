@@ -49,16 +49,15 @@ public:
 
     // After ready(Head): the head, or raises the failure.
     HttpHead head() const;
-    // After ready(Data): the buffered piece (at most the paced size), moved to a
-    // second buffer of the transfer that keeps it until the next call; none at the
-    // end; raises the failure.
+    // After ready(Data): the buffered piece, moved to a second buffer of the
+    // transfer that keeps it until the next call; none at the end; raises the failure.
     std::optional<std::string_view> takePiece();
 
     // How the reader reads from now on. 0: whatever waits, while the connection reads
-    // ahead up to the client's maxBufferedBytes. Otherwise pieces of bytes (never more
-    // than that buffer), ready once that many wait, with no reading ahead: the
-    // connection reads until the piece is there and stays paused until this is called
-    // again.
+    // ahead up to the client's maxBufferedBytes. Otherwise pieces of at least bytes
+    // (never more than that buffer asks), ready once that many wait, with no reading
+    // ahead: the connection reads until the piece is there (the last network read may
+    // go past it) and stays paused until this is called again.
     void paceTo(std::size_t bytes);
 
     void abort();

@@ -53,6 +53,9 @@ struct HttpRequest {
     std::string body;    // sent when not empty; a POST without "content-type" sends none
     HttpTimeouts timeouts;
     AbortSignal abortSignal;
+    // For a reader that will pace the body (readPaced): the body bytes read before its
+    // first read, from the head on (0: maxBufferedBytes).
+    std::size_t firstPiece = 0;
 };
 
 struct HttpClientOptions {
@@ -98,9 +101,13 @@ public:
     // buffer, valid until the next read of any kind or the end of the transfer. No
     // allocation per piece. The connection reads on meanwhile, up to that buffer.
     QCoro::Task<std::optional<std::string_view>> readView();
-    // The next piece for a reader that paces the body itself (a speed limit): at most
-    // bytes (never more than maxBufferedBytes), answered once that many arrived or the
-    // body ended, in the same buffer as readView. Nothing is read ahead of this call:
+    // The next piece for a reader that paces the body itself (a speed limit): bytes
+    // (never more than maxBufferedBytes) and what the last network read brought on top
+    // (or what was read ahead before pacing began), answered once that many arrived or
+    // fewer when the body ended, in the same buffer as readView. Pieces keep the sizes
+    // the network gives them: a piece boundary on every round size would make the page
+    // cache allocate large pages for each write, far dearer on some systems. Nothing is
+    // read ahead of this call:
     // until the next one the connection stays paused, so the rest of the body waits in
     // the socket, neither read nor decrypted, and its receive window holds the server
     // back. A piece is decrypted right before the reader takes it, not long before.

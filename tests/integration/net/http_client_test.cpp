@@ -99,8 +99,9 @@ TEST_F(HttpClientTest, StatusAndHeadersArriveBeforeTheBody)
 }
 
 // A reader that falls behind pauses the connection once the client's buffer is full;
-// a paced reader gets pieces of exactly the size it asks (never more than the
-// buffer), also when it starts pacing after bytes were read ahead. Nothing is lost.
+// a paced reader gets pieces of the size it asks (never more than the buffer) and at
+// most one network read more, or what was read ahead before it began to pace. Nothing
+// is lost.
 TEST_F(HttpClientTest, SlowAndPacedReadersGetTheirPiecesAndLoseNothing)
 {
     std::string body(3 << 20, '\0');
@@ -124,7 +125,10 @@ TEST_F(HttpClientTest, SlowAndPacedReadersGetTheirPiecesAndLoseNothing)
         HttpClientOptions options = trustingServer();
         options.maxBufferedBytes = c.clientBuffer;
         HttpClient client(options);
-        HttpTransfer transfer = client.start(getRequest(url("/big")));
+        HttpRequest request = getRequest(url("/big"));
+        if (c.paced > 0 && c.unpacedPiecesFirst == 0)
+            request.firstPiece = c.paced;
+        HttpTransfer transfer = client.start(std::move(request));
         ASSERT_TRUE(runTask(transfer.head()).value);
 
         std::string received;
@@ -152,9 +156,12 @@ TEST_F(HttpClientTest, SlowAndPacedReadersGetTheirPiecesAndLoseNothing)
             continue;
         }
         ASSERT_FALSE(pacedPieces.empty());
-        for (std::size_t i = 0; i + 1 < pacedPieces.size(); ++i)
-            EXPECT_EQ(pacedPieces[i], c.piece) << "piece " << i;
-        EXPECT_LE(pacedPieces.back(), c.piece);
+        for (std::size_t i = 0; i + 1 < pacedPieces.size(); ++i) {
+            EXPECT_GE(pacedPieces[i], c.piece) << "piece " << i;
+            // The first paced piece after reading ahead holds what was read ahead.
+            const std::size_t most = i == 0 && c.unpacedPiecesFirst > 0 ? c.clientBuffer : c.piece;
+            EXPECT_LT(pacedPieces[i], most + CURL_MAX_WRITE_SIZE) << "piece " << i;
+        }
     }
 }
 

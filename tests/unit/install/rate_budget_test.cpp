@@ -170,9 +170,10 @@ TEST(RateBudget, WaitingPiecesShareOneTimerAndEachPassesWhenItsReservationBegins
     }
 }
 
-// The last piece of a body is often smaller than the turn it reserved: the time it
-// did not use goes to the next piece, unless a new rate has made the schedule again.
-TEST(RateBudget, APieceSmallerThanItsTurnGivesTheRestToTheNextPiece)
+// The last piece of a body is often smaller than the turn it reserved, and the
+// network's last read can take a piece past it: the difference moves the next piece,
+// unless a new rate has made the schedule again.
+TEST(RateBudget, APieceThatMovedMoreOrLessThanItsTurnMovesTheNextPiece)
 {
     const struct {
         const char* name;
@@ -183,6 +184,7 @@ TEST(RateBudget, APieceSmallerThanItsTurnGivesTheRestToTheNextPiece)
         {"all of it used", 256 << 10, false, 250},
         {"a quarter used", 64 << 10, false, 63},
         {"nothing used", 0, false, 0},
+        {"a network read more used", (256 << 10) + (16 << 10), false, 266},
         {"nothing used, but the rate changed since", 0, true, 125},
     };
     for (const auto& c : cases) {
