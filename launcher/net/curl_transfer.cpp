@@ -181,6 +181,14 @@ std::optional<std::string_view> CurlTransfer::takePiece()
 {
     if (m_error && m_error->kind() == HttpErrorKind::Aborted)
         throw *m_error;
+    if (m_pacedSize > 0 && m_buffer.size() >= m_pacedSize + CURL_MAX_WRITE_SIZE) {
+        // More than one network read past the piece: read ahead before pacing began (a
+        // limit switched on mid-body), handed on a piece at a time like the rest, not
+        // as one lump past the limit.
+        m_handedOut.assign(m_buffer, 0, m_pacedSize);
+        m_buffer.erase(0, m_pacedSize);
+        return std::string_view(m_handedOut);
+    }
     if (!m_buffer.empty()) {
         m_handedOut.swap(m_buffer);
         m_buffer.clear();

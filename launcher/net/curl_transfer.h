@@ -57,7 +57,8 @@ public:
     // ahead up to the client's maxBufferedBytes. Otherwise pieces of at least bytes
     // (never more than that buffer asks), ready once that many wait, with no reading
     // ahead: the connection reads until the piece is there (the last network read may
-    // go past it) and stays paused until this is called again.
+    // go past it) and stays paused until this is called again. What was read ahead
+    // before pacing is handed on in pieces of bytes.
     void paceTo(std::size_t bytes);
 
     void abort();

@@ -102,9 +102,9 @@ public:
     // allocation per piece. The connection reads on meanwhile, up to that buffer.
     QCoro::Task<std::optional<std::string_view>> readView();
     // The next piece for a reader that paces the body itself (a speed limit): bytes
-    // (never more than maxBufferedBytes) and what the last network read brought on top
-    // (or what was read ahead before pacing began), answered once that many arrived or
-    // fewer when the body ended, in the same buffer as readView. Pieces keep the sizes
+    // (never more than maxBufferedBytes) and what the last network read brought on top,
+    // answered once that many arrived or fewer when the body ended, in the same buffer
+    // as readView; what was read ahead before pacing began comes in pieces of bytes. Pieces keep the sizes
     // the network gives them: a piece boundary on every round size would make the page
     // cache allocate large pages for each write, far dearer on some systems. Nothing is
     // read ahead of this call:

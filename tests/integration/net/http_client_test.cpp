@@ -100,8 +100,8 @@ TEST_F(HttpClientTest, StatusAndHeadersArriveBeforeTheBody)
 
 // A reader that falls behind pauses the connection once the client's buffer is full;
 // a paced reader gets pieces of the size it asks (never more than the buffer) and at
-// most one network read more, or what was read ahead before it began to pace. Nothing
-// is lost.
+// most one network read more, also from what was read ahead before it began to pace
+// (a limit switched on mid-body must not let that pass as one lump). Nothing is lost.
 TEST_F(HttpClientTest, SlowAndPacedReadersGetTheirPiecesAndLoseNothing)
 {
     std::string body(3 << 20, '\0');
@@ -158,9 +158,7 @@ TEST_F(HttpClientTest, SlowAndPacedReadersGetTheirPiecesAndLoseNothing)
         ASSERT_FALSE(pacedPieces.empty());
         for (std::size_t i = 0; i + 1 < pacedPieces.size(); ++i) {
             EXPECT_GE(pacedPieces[i], c.piece) << "piece " << i;
-            // The first paced piece after reading ahead holds what was read ahead.
-            const std::size_t most = i == 0 && c.unpacedPiecesFirst > 0 ? c.clientBuffer : c.piece;
-            EXPECT_LT(pacedPieces[i], most + CURL_MAX_WRITE_SIZE) << "piece " << i;
+            EXPECT_LT(pacedPieces[i], c.piece + CURL_MAX_WRITE_SIZE) << "piece " << i;
         }
     }
 }
