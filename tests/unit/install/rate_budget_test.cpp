@@ -73,6 +73,13 @@ private:
     std::vector<QCoro::Task<>> m_tasks;
 };
 
+std::shared_ptr<DownloadRateLimit> limitOf(std::int64_t bytesPerSecond)
+{
+    auto limit = std::make_shared<DownloadRateLimit>();
+    limit->set(bytesPerSecond);
+    return limit;
+}
+
 void advanceBy(ManualClock& manual, Millis total)
 {
     for (Millis passed{0}; passed < total; passed += 1ms)
@@ -94,8 +101,7 @@ TEST(RateBudget, TwelveConnectionsTogetherKeepToTheLimitEverySecond)
         SCOPED_TRACE(c.name);
         ManualClock manual;
         ScopedClock scoped(manual);
-        auto limit = std::make_shared<DownloadRateLimit>();
-        limit->set(c.limit);
+        auto limit = limitOf(c.limit);
         RateBudget budget(limit);
         Connections connections(manual, budget, 12, c.piece);
         advanceBy(manual, 30s);
@@ -143,8 +149,7 @@ TEST(RateBudget, WaitingPiecesShareOneTimerAndEachPassesWhenItsReservationBegins
         SCOPED_TRACE(c.name);
         ManualClock manual;
         ScopedClock scoped(manual);
-        auto limit = std::make_shared<DownloadRateLimit>();
-        limit->set(c.limit);
+        auto limit = limitOf(c.limit);
         RateBudget budget(limit, c.burst);
         AbortSignal stop;
         if (c.quietBefore > 0ms) {
@@ -191,8 +196,7 @@ TEST(RateBudget, APieceThatMovedMoreOrLessThanItsTurnMovesTheNextPiece)
         SCOPED_TRACE(c.name);
         ManualClock manual;
         ScopedClock scoped(manual);
-        auto limit = std::make_shared<DownloadRateLimit>();
-        limit->set(kMiB);
+        auto limit = limitOf(kMiB);
         RateBudget budget(limit, 0ms);
         AbortSignal stop;
         const MonoTime start = manual.monotonicNow();
@@ -220,8 +224,7 @@ TEST(RateBudget, AChangedLimitAppliesWithinASecond)
 {
     ManualClock manual;
     ScopedClock scoped(manual);
-    auto limit = std::make_shared<DownloadRateLimit>();
-    limit->set(50 * kMiB);
+    auto limit = limitOf(50 * kMiB);
     RateBudget budget(limit);
     Connections connections(manual, budget, 12, 1 << 20);
     advanceBy(manual, 5s);
@@ -248,8 +251,7 @@ TEST(RateBudget, WithoutALimitNothingWaitsAndAStopEndsAWait)
     ASSERT_TRUE(free.isReady());
     EXPECT_EQ(unlimited.sliceBytes(), std::numeric_limits<std::size_t>::max());
 
-    auto limit = std::make_shared<DownloadRateLimit>();
-    limit->set(kMiB);
+    auto limit = limitOf(kMiB);
     RateBudget budget(limit, 0ms);
     auto first = budget.take(10 * kMiB, stop); // ten seconds of the budget
     ASSERT_TRUE(first.isReady());
