@@ -11,10 +11,12 @@
 // 1 % (at a cost in CPU that the launcher does not pay). --no-stall-probe leaves out
 // the interface thread's 5-ms probe (ui_gap_ms is then "-"): a run that measures the
 // launcher's CPU over 30 s must not count the 200 wake-ups a second of its instrument.
-// Prints "seconds S outcome O bytes B copied C progress_events N ui_gap_ms G windows
-// W1,W2,...", where G is the longest time the main (interface) thread's event loop went
-// without serving a 5-ms timer during the run, minus those 5 ms, and Wn the bytes that
-// arrived in the n-th second of the run.
+// Prints "seconds S outcome O bytes B copied C progress_events N ui_gap_ms G cpu_s P
+// windows W1,W2,...", where G is the longest time the main (interface) thread's event
+// loop went without serving a 5-ms timer during the run, minus those 5 ms, P the CPU
+// time of the whole process (every thread, from its start) in seconds with microseconds,
+// and Wn the bytes that arrived in the n-th second of the run. P is read here rather
+// than by time(1), whose hundredths of a second are 3 % of a 0.3-s run.
 #include "core/files.h"
 #include "install/download_limit.h"
 #include "install/download_session.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -153,11 +156,16 @@ int main(int argc, char** argv)
     });
     application.exec();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The C library's processor time is the process's CPU clock, summed over its threads.
+    const double cpuSeconds = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
     if (!result)
         return 1;
     std::string perSecondBytes;
-    for (const std::int64_t bytes : windows)
-        perSecondBytes += (perSecondBytes.empty() ? "" : ",") + std::to_string(bytes);
+    for (const std::int64_t bytes : windows) {
+        if (!perSecondBytes.empty())
+            perSecondBytes += ',';
+        perSecondBytes += std::to_string(bytes);
+    }
     std::cout << "seconds " << seconds << " outcome " << downloadOutcomeName(result->outcome) << " bytes "
               << result->bytesThisRun << " copied " << result->bytesCopied << " progress_events " << progressEvents
               << " ui_gap_ms "
@@ -166,7 +174,7 @@ int main(int argc, char** argv)
                             std::chrono::duration<double, std::milli>(std::max(longestGap - tick, Clock::duration{}))
                                 .count())
                       : std::string("-"))
-              << " windows " << (perSecondBytes.empty() ? "-" : perSecondBytes) << "\n";
+              << " cpu_s " << std::to_string(cpuSeconds) << " windows " << (perSecondBytes.empty() ? "-" : perSecondBytes) << "\n";
     const bool stoppedOnTime = options->seconds && result->outcome == DownloadOutcome::paused;
     return result->outcome == DownloadOutcome::completed || stoppedOnTime ? 0 : 1;
 }

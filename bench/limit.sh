@@ -63,27 +63,29 @@ for _ in $(seq 50); do [ -f "$data/nginx/nginx.pid" ] && break; sleep 0.1; done
 sleep 0.3
 out="$data/out"
 
-# run ARGS...: one download into an empty folder; sets R_CPU (user + system seconds),
-# R_BYTES (from the network), R_GAP (longest interface-thread stall, ms) and R_WINDOWS
-# (bytes per second of the run, one per line).
+# run ARGS...: one download into an empty folder; sets R_CPU (the process's CPU seconds,
+# as the driver reads them), R_BYTES (from the network), R_GAP (longest interface-thread
+# stall, ms) and R_WINDOWS (bytes per second of the run, one per line).
 run() {
-  local report
-  report=$(mktemp)
-  rm -rf "$out" && sync
-  /usr/bin/time -f "%U %S" -o "$report" "$bin" "$manifest" "$base" "$data/ca.pem" "$out" "$@" >"$data/last" 2>"$data/last-err" \
-    || { cat "$data/last-err" >&2; rm -f "$report"; return 1; }
-  R_CPU=$(awk '{ print $1 + $2 }' "$report")
-  rm -f "$report"
-  R_BYTES=$(awk '{ for (i = 1; i < NF; i++) if ($i == "bytes") print $(i + 1) }' "$data/last")
-  R_GAP=$(awk '{ for (i = 1; i < NF; i++) if ($i == "ui_gap_ms") print $(i + 1) }' "$data/last")
-  R_WINDOWS=$(awk '{ for (i = 1; i < NF; i++) if ($i == "windows") print $(i + 1) }' "$data/last" | tr ',' '\n')
+  rm -rf "$out"
+  "$bin" "$manifest" "$base" "$data/ca.pem" "$out" "$@" >"$data/last" 2>"$data/last-err" \
+    || { cat "$data/last-err" >&2; return 1; }
+  R_CPU=$(field cpu_s)
+  R_BYTES=$(field bytes)
+  R_GAP=$(field ui_gap_ms)
+  R_WINDOWS=$(field windows | tr ',' '\n')
 }
+# field NAME: the value after NAME in the driver's last report.
+field() { awk -v name="$1" '{ for (i = 1; i < NF; i++) if ($i == name) print $(i + 1) }' "$data/last"; }
 
-# lowest A B: the smaller of two figures, A empty meaning none yet.
-lowest() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+# per_gb: the last run's CPU seconds per GB, four decimals (the ratios are read from these).
+per_gb() { awk -v cpu="$R_CPU" -v bytes="$R_BYTES" 'BEGIN { printf "%.4f", cpu * 1e9 / bytes }'; }
+
+# median: the middle of the numbers on standard input, one per line.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 run --no-stall-probe
-free_cpg=$(calc "$R_CPU * 1e9 / $R_BYTES")
+free_cpg=$(calc "$(per_gb)")
 run
 free_gap=$R_GAP
 echo "| limit: unlimited run, CPU s/GB; longest stall ms | $free_cpg | $(calc "$free_gap") | | |"
@@ -92,26 +94,42 @@ for mbs in 5 50; do
   limit=$((mbs * 1048576))
   # The CPU as the launcher pays it (progress every 250 ms), then the same run with
   # progress every 10 ms for the rate of each second and the stall.
-  # The limited run and the unlimited run of the same bytes take turns
-  # BENCH_LIMIT_RUNS times (default 3) and the best of each counts, since the machine's
-  # write-back moves single runs by a third.
-  cpg="" same_cpg=""
-  for ((r = 0; r < ${BENCH_LIMIT_RUNS:-3}; r++)); do
-    site_of limit
-    run --limit "$mbs" --seconds "$seconds" --no-stall-probe
-    cpg=$(lowest "$cpg" "$(calc "$R_CPU * 1e9 / $R_BYTES")")
-    site_of "same-$mbs-$seconds"
-    run --no-stall-probe
-    same_cpg=$(lowest "$same_cpg" "$(calc "$R_CPU * 1e9 / $R_BYTES")")
+  # The limited run and the unlimited run of the same bytes make a round; BENCH_LIMIT_RUNS
+  # rounds (default 7), the side that goes first changing every round. The goal reads
+  # the median of the rounds' ratios; each side's median CPU per GB is printed beside it.
+  # On a shared virtual machine one run's CPU moves by 15 % with what the host has done
+  # to the guest's free memory (the page cache's new pages cost more or less to hand
+  # out): the two runs of a round see much the same state, and the median leaves out the
+  # rounds where it changed between them. The lowest of each side would not do: a run
+  # of 0.3 s scatters further than one of 30 s, so its lowest is lower, and the
+  # difference would read as a cost of the limit.
+  cpgs="" same_cpgs="" ratios=""
+  for ((r = 0; r < ${BENCH_LIMIT_RUNS:-7}; r++)); do
+    for side in $(if ((r % 2)); then echo same limited; else echo limited same; fi); do
+      if [ "$side" = limited ]; then
+        site_of limit
+        run --limit "$mbs" --seconds "$seconds" --no-stall-probe
+        cpg=$(per_gb)
+      else
+        site_of "same-$mbs-$seconds"
+        run --no-stall-probe
+        same_cpg=$(per_gb)
+      fi
+    done
+    cpgs+="$cpg"$'\n' same_cpgs+="$same_cpg"$'\n'
+    ratios+="$(awk -v a="$cpg" -v b="$same_cpg" 'BEGIN { printf "%.4f", a / b }')"$'\n'
   done
+  cpg=$(printf %s "$cpgs" | median)
+  same_cpg=$(printf %s "$same_cpgs" | median)
+  ratio=$(printf %s "$ratios" | median)
   site_of limit
   run --limit "$mbs" --seconds "$seconds" --windows
   mean=$(calc "$R_BYTES / $seconds / 1048576")
   highest=$(echo "$R_WINDOWS" | awk -v l="$limit" 'NR <= '"$seconds"' { if ($1 > m) m = $1 } END { printf "%.1f", m * 100 / l }')
   echo "| limit $mbs MB/s: mean MB/s over $seconds s | $mean | $mbs | $(calc "$mean / $mbs") | within 3 % |"
   echo "| limit $mbs MB/s: highest 1-s window, % of the limit | $highest | | | <= 115 |"
-  echo "| limit $mbs MB/s: CPU s/GB vs unlimited, same bytes | $cpg | $same_cpg | $(calc "$cpg / $same_cpg") | <= 1.10 |"
-  echo "| limit $mbs MB/s: CPU s/GB vs unlimited, whole tree | $cpg | $free_cpg | $(calc "$cpg / $free_cpg") | |"
+  echo "| limit $mbs MB/s: CPU s/GB vs unlimited, same bytes (medians; ratio: of the rounds') | $(calc "$cpg") | $(calc "$same_cpg") | $(calc "$ratio") | <= 1.10 |"
+  echo "| limit $mbs MB/s: CPU s/GB vs unlimited, whole tree | $(calc "$cpg") | $free_cpg | $(calc "$cpg / $free_cpg") | |"
   echo "| limit $mbs MB/s: longest interface-thread stall, ms | $(calc "$R_GAP") | $(calc "$free_gap") | | unchanged |"
 done
 
