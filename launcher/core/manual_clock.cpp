@@ -1,5 +1,7 @@
 #include "core/manual_clock.h"
 
+#include <algorithm>
+
 namespace cvn {
 
 struct ManualClock::Entry {
@@ -54,7 +56,7 @@ void ManualClock::advance(Millis step)
     while (!m_queue.empty() && m_queue.begin()->first.first <= target) {
         auto node = m_queue.extract(m_queue.begin());
         std::shared_ptr<Entry> entry = node.mapped();
-        m_elapsed = entry->key.first;
+        m_elapsed = std::max(m_elapsed, entry->key.first); // late after a stall
         if (entry->period > Millis(0)) {
             entry->key = {m_elapsed + entry->period, m_sequence++};
             m_queue.emplace(entry->key, entry);

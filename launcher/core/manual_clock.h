@@ -22,6 +22,9 @@ public:
 
     // Moves time forward by step, firing timers as their moments pass.
     void advance(Millis step);
+    // Moves time forward by step without firing anything, as when the thread was busy
+    // elsewhere: the timers that came due meanwhile fire late, at the next advance.
+    void stall(Millis step) { m_elapsed += step; }
     // Sets the wall time without firing timers (a user changing the system clock).
     void setWallTime(WallTime wall);
     // Timers currently waiting.

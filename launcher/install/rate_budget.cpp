@@ -123,6 +123,7 @@ QCoro::Task<RateBudget::Turn> RateBudget::take(std::size_t bytes, AbortSignal st
     const MonoTime now = clock().monotonicNow();
     if (!followRate(now))
         co_return Turn{};
+    forgiveLateness(now); // before this piece reserves after the others
     const MonoTime begins = reserve(bytes, now);
     const Turn turn{bytes, false, m_schedule};
     // Later pieces never pass the ones already waiting.
@@ -157,11 +158,28 @@ void RateBudget::wakeSoon()
     m_timer = clock().singleShot(Millis(0), [this] { pass(); });
 }
 
+void RateBudget::forgiveLateness(MonoTime now)
+{
+    if (m_waiting.empty())
+        return;
+    // The timer is set in whole milliseconds, rounded up: up to one late by design.
+    const MonoTime earliest = now - monoDuration(m_burst) - Millis(1);
+    const MonoTime first = m_waiting.front()->begins();
+    if (first >= earliest)
+        return;
+    const MonoTime::duration late = earliest - first;
+    for (Wait* wait : m_waiting)
+        wait->reserveAgain(wait->begins() + late);
+    m_nextFree += late;
+}
+
 void RateBudget::pass()
 {
     m_armed = false;
     const MonoTime now = clock().monotonicNow();
     const bool limitOn = followRate(now);
+    if (limitOn)
+        forgiveLateness(now);
     std::erase_if(m_waiting, [&](Wait* wait) {
         const bool passes = !limitOn || wait->due(now);
         if (passes)

@@ -26,8 +26,10 @@
 // first waiting piece's reservation begins and wakes the pieces that are due, nobody
 // else; while pieces wait it re-reads the limit at least every recheck, so a change
 // applies within that time. A rate change drops the schedule: waiting pieces reserve
-// again at the new rate, in their order. A thrown stop ends a piece's wait at the
-// next turn of the event loop. Runs on clock(); used on the transfer thread.
+// again at the new rate, in their order. A wake-up that comes late (the thread was
+// busy) lets through no more than a burst of what came due meanwhile: the rest of
+// that time is lost to the run, not made up as a lump. A thrown stop ends a piece's
+// wait at the next turn of the event loop. Runs on clock(); used on the transfer thread.
 
 #include "core/clock.h"
 #include "net/abort_signal.h"
@@ -95,6 +97,12 @@ private:
     // again. Answers whether a limit is on.
     bool followRate(MonoTime now);
     MonoTime reserve(std::size_t bytes, MonoTime now);
+    // A pass that comes late (the transfer thread was busy, the machine stalled) finds
+    // the reservations of that time all due: let through together, they would make
+    // that second a lump. What lies more than a burst behind is not made up: the
+    // schedule moves on by that much, and the pieces pass a burst at once, then at
+    // the limit again. Also run before a piece reserves, which may come first.
+    void forgiveLateness(MonoTime now);
     // The one timer: at the first waiting piece's start, at most recheck ahead.
     void arm(MonoTime now);
     void wakeSoon();

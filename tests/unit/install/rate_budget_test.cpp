@@ -1,7 +1,8 @@
 // The download speed limit's schedule on the manual clock: twelve connections taking
-// pieces as fast as they can keep to the limit together, second by second; waiting
-// pieces are woken by one timer, each exactly when its reservation begins; a change
-// of the limit applies within a second; a stop ends a wait at once.
+// pieces as fast as they can keep to the limit together, second by second, also when
+// the thread wakes them late; waiting pieces are woken by one timer, each exactly when
+// its reservation begins; a change of the limit applies within a second; a stop ends
+// a wait at once.
 #include "install/rate_budget.h"
 
 #include "core/manual_clock.h"
@@ -116,6 +117,36 @@ TEST(RateBudget, TwelveConnectionsTogetherKeepToTheLimitEverySecond)
         }
         EXPECT_NEAR(static_cast<double>(total) / 30.0, static_cast<double>(c.limit), c.limit * 0.03);
         EXPECT_GT(connections.heldPieces(), 0);
+    }
+}
+
+// The transfer thread busy elsewhere wakes the waiting pieces late. What came due
+// meanwhile passes no more than a burst at once, so the second after the stall keeps
+// to the limit, and the next one runs at the limit again.
+TEST(RateBudget, AWakeUpThatComesLateLetsThroughNoMoreThanABurst)
+{
+    const struct {
+        const char* name;
+        Millis stallAt;
+        Millis stall;
+    } cases[] = {
+        {"300 ms across the end of a second", 5800ms, 300ms},
+        {"2 s, past every reservation made", 5500ms, 2s},
+    };
+    constexpr std::int64_t rate = 50 * kMiB;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock manual;
+        ScopedClock scoped(manual);
+        RateBudget budget(limitOf(rate));
+        Connections connections(manual, budget, 12, 1 << 20);
+        advanceBy(manual, c.stallAt);
+        manual.stall(c.stall);
+        advanceBy(manual, 10s - c.stallAt - c.stall);
+        for (std::int64_t s = 0; s < 10; ++s)
+            EXPECT_LE(connections.second(s), rate * 115 / 100) << "second " << s;
+        const std::int64_t secondAfter = std::chrono::duration_cast<std::chrono::seconds>(c.stallAt + c.stall).count() + 1;
+        EXPECT_GE(connections.second(secondAfter), rate * 90 / 100) << "second " << secondAfter;
     }
 }
 
