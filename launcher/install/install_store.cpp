@@ -3,8 +3,23 @@
 #include "core/debug_log.h"
 #include "core/files.h"
 #include "install/installs_file.h"
+#include "platform/file_lock.h"
 
 namespace cvn {
+namespace {
+
+// What the file holds (nothing when it is missing); none when it cannot be read or is
+// damaged, with error saying why.
+std::optional<InstallRecords> readRecords(const std::filesystem::path& file, std::string* error)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return InstallRecords{};
+    const auto text = readWholeFile(file, error);
+    return text ? parseInstallsFile(*text, error) : std::nullopt;
+}
+
+} // namespace
 
 InstallStore InstallStore::load(const std::optional<std::filesystem::path>& dataFolder)
 {
@@ -12,12 +27,9 @@ InstallStore InstallStore::load(const std::optional<std::filesystem::path>& data
     if (!dataFolder)
         return store;
     store.m_file = *dataFolder / "installs.json";
-    std::error_code ec;
-    if (!std::filesystem::exists(*store.m_file, ec))
-        return store;
+    store.m_lockFile = *dataFolder / "installs.lock";
     std::string error;
-    const auto text = readWholeFile(*store.m_file, &error);
-    auto records = text ? parseInstallsFile(*text, &error) : std::nullopt;
+    std::optional<InstallRecords> records = readRecords(*store.m_file, &error);
     if (!records) {
         debugOutput("installs: unreadable record, starting clean (" + error + ")");
         return store;
@@ -74,30 +86,52 @@ void InstallStore::recordInstall(const std::string& id, const std::string& versi
                                  const std::optional<std::string>& dir, const std::string& executable,
                                  std::int64_t bytes)
 {
-    m_records[id] = InstallRecord{version, executable, dir, bytes, {}, {}};
-    save();
+    change([&](InstallRecords& records) {
+        records[id] = InstallRecord{version, executable, dir, bytes, {}, {}};
+        return true;
+    });
 }
 
 void InstallStore::setLocation(const std::string& id, const std::string& dir)
 {
-    m_records[id] = InstallRecord{"", "", dir, 0, {}, {}};
-    save();
+    change([&](InstallRecords& records) {
+        records[id] = InstallRecord{"", "", dir, 0, {}, {}};
+        return true;
+    });
 }
 
 void InstallStore::clearLegacy(const std::string& id)
 {
-    const auto it = m_records.find(id);
-    if (it == m_records.end() || (it->second.files.empty() && it->second.stamps.empty()))
-        return;
-    it->second.files.clear();
-    it->second.stamps.clear();
-    save();
+    change([&](InstallRecords& records) {
+        const auto it = records.find(id);
+        if (it == records.end() || (it->second.files.empty() && it->second.stamps.empty()))
+            return false;
+        it->second.files.clear();
+        it->second.stamps.clear();
+        return true;
+    });
 }
 
 void InstallStore::remove(const std::string& id)
 {
-    m_records.erase(id);
-    save();
+    change([&](InstallRecords& records) { return records.erase(id) > 0; });
+}
+
+void InstallStore::change(const std::function<bool(InstallRecords&)>& edit)
+{
+    platform::FileLock held;
+    if (m_file) {
+        std::string error;
+        held = platform::FileLock::waitFor(*m_lockFile, &error);
+        if (!held.held())
+            debugOutput("installs: not locked (" + error + ")");
+        if (std::optional<InstallRecords> records = readRecords(*m_file, &error))
+            m_records = std::move(*records);
+        else
+            debugOutput("installs: unreadable record, keeping this process's (" + error + ")");
+    }
+    if (edit(m_records))
+        save();
 }
 
 bool InstallStore::save() const

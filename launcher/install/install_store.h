@@ -1,12 +1,17 @@
 #pragma once
 // installs.json in the data folder: one InstallRecord per game id. Loaded once at
 // start-up; every change is written through at once (the file is overwritten in
-// place). A store without a file (no data folder) keeps its records in memory only.
+// place). The window and `cvn` share the file: a change reads it again first and
+// writes it back under installs.lock, so neither writes its start-up copy back over a
+// game the other installed, moved or removed since. A store without a file (no data
+// folder) keeps its records in memory only.
 
 #include "install/install_record.h"
+#include "install/installs_file.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,7 +34,7 @@ public:
     std::map<std::string, std::string> legacyFiles(const std::string& id) const;
     std::map<std::string, std::string> legacyStamps(const std::string& id) const;
     const InstallRecord* find(const std::string& id) const;
-    const std::map<std::string, InstallRecord>& records() const { return m_records; }
+    const InstallRecords& records() const { return m_records; }
 
     void recordInstall(const std::string& id, const std::string& version, const std::optional<std::string>& dir,
                        const std::string& executable, std::int64_t bytes);
@@ -44,8 +49,13 @@ public:
     bool save() const;
 
 private:
+    // Re-reads the file under its lock (keeping memory when it is unreadable), applies
+    // edit and saves when edit answers that it changed something.
+    void change(const std::function<bool(InstallRecords&)>& edit);
+
     std::optional<std::filesystem::path> m_file;
-    std::map<std::string, InstallRecord> m_records;
+    std::optional<std::filesystem::path> m_lockFile;
+    InstallRecords m_records;
 };
 
 } // namespace cvn

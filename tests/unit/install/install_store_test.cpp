@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace cvn {
 namespace {
 
@@ -105,6 +107,34 @@ TEST_F(InstallStoreTest, EveryChangeIsWrittenThrough)
     store.remove("nh");
     EXPECT_FALSE(load().find("nh"));
     EXPECT_TRUE(load().find("new"));
+}
+
+// The window and `cvn` each read the store at start; a change of either keeps what
+// the other wrote since, also when both change it at the same moment.
+TEST_F(InstallStoreTest, AChangeKeepsWhatAnotherProcessWroteSince)
+{
+    writeFile(R"({"a":{"version":"1.0","executable":"a.exe","bytes":1}})");
+    InstallStore window = load();
+    InstallStore terminal = load();
+    terminal.recordInstall("b", "2.0", std::string("/g/b"), "b.exe", 2);
+    terminal.remove("a");
+    window.setLocation("c", "/g/c");
+    const InstallStore now = load();
+    EXPECT_FALSE(now.find("a")) << "removed by the other";
+    EXPECT_EQ(now.installedVersion("b"), "2.0");
+    EXPECT_EQ(now.folderOf("c"), "/g/c");
+    EXPECT_EQ(window.installedVersion("b"), "2.0") << "memory follows the file it changed";
+
+    constexpr int perSide = 40;
+    const auto recordMany = [this](const std::string& prefix) {
+        InstallStore store = load();
+        for (int i = 0; i < perSide; ++i)
+            store.recordInstall(prefix + std::to_string(i), "1.0", std::nullopt, "x.exe", i);
+    };
+    std::thread other(recordMany, "t");
+    recordMany("w");
+    other.join();
+    EXPECT_EQ(load().records().size(), 2u + 2 * perSide) << "no change lost between a read and a write";
 }
 
 TEST_F(InstallStoreTest, AFailedSaveKeepsMemoryAndSaysSo)
