@@ -393,6 +393,7 @@ void InstallJobs::followJobHeldElsewhere()
         m_heldElsewhereLook.cancel();
         if (c.currentJob && c.currentJob->heldElsewhere) {
             c.currentJob->heldElsewhere.reset();
+            followJobEndedElsewhere();
             c.notify();
         }
         return;
@@ -409,6 +410,31 @@ void InstallJobs::followJobHeldElsewhere()
     if (!m_heldElsewhereLook.active())
         m_heldElsewhereLook = clock().periodic(kHeldElsewhereLook, [this] { followJobHeldElsewhere(); });
     c.notify();
+}
+
+void InstallJobs::followJobEndedElsewhere()
+{
+    LauncherController& c = m_controller;
+    const std::filesystem::path dataFolder = m_lockFile->parent_path();
+    ResumeStore theirs = ResumeStore::load(dataFolder);
+    const std::string gameId = c.currentJob->gameId;
+    if (theirs.remembered() && theirs.remembered()->id == gameId)
+        return; // paused there: Resume here goes on from its files
+    // Completed or cancelled there: what this process read of the game's install at
+    // start is from before. The folder's record is read again where the game is now.
+    const auto forgetRecordOfFolder = [&] {
+        if (const GameRecord* game = c.findGame(gameId))
+            c.clientRecords.erase(jobFolderFor(c, *game));
+    };
+    forgetRecordOfFolder();
+    c.installOptions.erase(gameId);
+    c.installStore = InstallStore::load(dataFolder);
+    forgetRecordOfFolder();
+    c.rememberedDownload = std::move(theirs);
+    endActiveJob();
+    // The other process may have paused another game's job meanwhile.
+    restoreRemembered();
+    startNextQueued();
 }
 
 void InstallJobs::tryAutoResume()

@@ -174,6 +174,11 @@ private:
     // the job shows that process's run (DownloadJob::heldElsewhere, its progress from
     // the remembered download), looked at again every 5 s until the lock is free.
     void followJobHeldElsewhere();
+    // The other process let the job go. A job it paused stays paused here; one it
+    // completed or cancelled (its remembered download no longer names the game) ends
+    // here too, after the installs are read again from the data folder: the game shows
+    // what that process left, and the next queued game may start.
+    void followJobEndedElsewhere();
 
     bool isCurrent(const Ticket& ticket) const;
     bool isRunning(const Ticket& ticket) const;

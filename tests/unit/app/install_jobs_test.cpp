@@ -707,5 +707,48 @@ TEST_F(InstallJobsTest, AJobAnotherProcessRunsShowsItsHolderItsLimitAndItsProgre
     EXPECT_TRUE(job().paused);
 }
 
+// When the other process lets its job go, the window shows what it left: a job it
+// paused stays paused here (Resume goes on from its files); one it completed or
+// cancelled ends here too, and the game is as installs.json now records it.
+TEST_F(InstallJobsTest, WhenAnotherProcessLetsItsJobGoTheWindowShowsWhatItLeft)
+{
+    const struct {
+        const char* name;
+        bool pausedThere;
+        bool installedThere;
+        GameStatus status;
+    } cases[] = {
+        {"paused there", true, false, GameStatus::installing},
+        {"completed there", false, true, GameStatus::installed},
+        {"cancelled there", false, false, GameStatus::notInstalled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::JobLockAttempt other = platform::JobLock::acquire(dir.path() / "install_job.lock");
+        ASSERT_TRUE(other.lock);
+        ResumeStore theirs = ResumeStore::load(dir.path());
+        ASSERT_TRUE(theirs.save(ResumeRecord{kGame, std::nullopt, true, false, 250, 1000}));
+        controller->rememberedDownload = ResumeStore::load(dir.path());
+        jobs->restoreRemembered();
+        ASSERT_TRUE(controller->currentJob);
+        ASSERT_TRUE(job().heldElsewhere);
+
+        if (!c.pausedThere)
+            theirs.forget();
+        if (c.installedThere)
+            InstallStore::load(dir.path()).recordInstall(kGame, "1.0.0", std::nullopt, "Emberfall.exe", 1234);
+        other.lock.reset();
+        clock.advance(5s);
+        EXPECT_EQ(controller->currentJob.has_value(), c.pausedThere);
+        EXPECT_EQ(controller->games[0].status, c.status);
+        EXPECT_EQ(controller->installStore.installedVersion(kGame).has_value(), c.installedThere);
+        EXPECT_EQ(controller->rememberedDownload.remembered().has_value(), c.pausedThere);
+
+        if (controller->currentJob)
+            jobs->cancelJob();
+        controller->installStore.remove(kGame);
+    }
+}
+
 } // namespace
 } // namespace cvn
