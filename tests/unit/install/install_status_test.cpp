@@ -26,8 +26,9 @@ protected:
     void install(const GameRecord& game, const std::string& version, std::optional<std::string> build)
     {
         m_installs.recordInstall(game.id, version, std::nullopt, "game.exe", 1);
-        if (build)
+        if (build) {
             ASSERT_TRUE(writeClientRecord(gameFolder(game, m_installs, root()), ClientRecord{version, *build, 1, {}}));
+        }
     }
 
     GameStatus statusOf(GameRecord game)
