@@ -129,6 +129,8 @@ for mbs in 5 50; do
   echo "| limit $mbs MB/s: mean MB/s over $seconds s | $mean | $mbs | $(calc "$mean / $mbs") | within 3 % |"
   echo "| limit $mbs MB/s: highest 1-s window, % of the limit | $highest | | | <= 115 |"
   echo "| limit $mbs MB/s: CPU s/GB vs unlimited, same bytes (medians; ratio: of the rounds') | $(calc "$cpg") | $(calc "$same_cpg") | $(calc "$ratio") | <= 1.10 |"
+  spread=$(printf %s "$ratios" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.2f-%.2f", low, high }')
+  echo "| limit $mbs MB/s: the rounds' ratios, lowest-highest | $spread | | | |"
   echo "| limit $mbs MB/s: CPU s/GB vs unlimited, whole tree | $(calc "$cpg") | $free_cpg | $(calc "$cpg / $free_cpg") | |"
   echo "| limit $mbs MB/s: longest interface-thread stall, ms | $(calc "$R_GAP") | $(calc "$free_gap") | | unchanged |"
 done
