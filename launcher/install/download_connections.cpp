@@ -196,7 +196,8 @@ QCoro::Task<int> DownloadConnections::fetch(std::string url, std::optional<std::
             // the rest of its body waits unread in the socket, where the receive
             // window holds the server back.
             RateBudget::Turn turn;
-            if (m_budget.limited()) {
+            // A body that has ended needs no turn: its empty read answers at once.
+            if (m_budget.limited() && !current.transfer().bodyEnded()) {
                 current.holdIdle();
                 auto waiting = m_budget.take(pieceBytes(), m_stop);
                 turn = co_await waiting;

@@ -138,10 +138,23 @@ void RateBudget::settle(const Turn& turn, std::size_t usedBytes)
 {
     if (usedBytes == turn.bytes || turn.bytes == 0 || turn.schedule != m_schedule || m_rate <= 0)
         return;
-    if (usedBytes > turn.bytes)
-        m_nextFree += monoDuration(timeFor(usedBytes - turn.bytes, m_rate));
-    else
-        m_nextFree -= monoDuration(timeFor(turn.bytes - usedBytes, m_rate));
+    // Every reservation after this one moves, not only the next: the pieces waiting
+    // now were booked after it, and moving only the schedule's end would book their
+    // times twice (or leave a gap).
+    const bool more = usedBytes > turn.bytes;
+    const MonoTime::duration shift = monoDuration(timeFor(more ? usedBytes - turn.bytes : turn.bytes - usedBytes, m_rate));
+    const MonoTime::duration signedShift = more ? shift : -shift;
+    for (Wait* wait : m_waiting)
+        wait->reserveAgain(wait->begins() + signedShift);
+    m_nextFree += signedShift;
+    // The timer was set for the first waiting piece's old turn.
+    if (!more && !m_waiting.empty()) {
+        const MonoTime now = clock().monotonicNow();
+        if (m_waiting.front()->due(now))
+            wakeSoon();
+        else
+            arm(now);
+    }
 }
 
 void RateBudget::arm(MonoTime now)

@@ -75,9 +75,9 @@ public:
     // the budget goes away.
     QCoro::Task<Turn> take(std::size_t bytes, AbortSignal stop);
     // A piece that moved fewer bytes than its turn reserved (its body ended first)
-    // gives the rest of its time to the pieces reserving after it; one that moved more
-    // (the network's last read went past it) takes that time from them. Not once the
-    // schedule was made again for a new rate.
+    // gives the rest of its time to the pieces reserved after it, those waiting now and
+    // those to come; one that moved more (the network's last read went past it) takes
+    // that time from them. Not once the schedule was made again for a new rate.
     void settle(const Turn& turn, std::size_t usedBytes);
 
     // Whether a limit is on now.

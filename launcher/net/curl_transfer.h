@@ -63,6 +63,8 @@ public:
 
     void abort();
     bool requestSent() const { return m_requestSent; }
+    // The body ended well and the reader has taken all of it.
+    bool bodyEnded() const { return m_phase == Phase::Ended && m_buffer.empty(); }
     // Called by the driver: libcurl finished the handle (already removed).
     void finished(CURLcode result);
     // Called by the driver when its client closes everything, or goes away.

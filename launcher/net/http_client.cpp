@@ -58,6 +58,8 @@ void HttpTransfer::abort()
 
 bool HttpTransfer::requestSent() const { return m_transfer && m_transfer->requestSent(); }
 
+bool HttpTransfer::bodyEnded() const { return m_transfer && m_transfer->bodyEnded(); }
+
 HttpClient::HttpClient(HttpClientOptions options)
     : m_options(std::move(options)), m_driver(std::make_unique<CurlMultiDriver>(m_options))
 {

@@ -118,6 +118,9 @@ public:
     // Whether the connection was ready and the request started going out: tells a
     // time-out of the connection apart from one of the server's answer.
     bool requestSent() const;
+    // Whether the body has ended and every byte of it was read: a reader that paces
+    // the body need not wait for a turn to learn that the next read answers none.
+    bool bodyEnded() const;
 
 private:
     std::shared_ptr<CurlTransfer> m_transfer;

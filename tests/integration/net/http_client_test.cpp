@@ -140,6 +140,8 @@ TEST_F(HttpClientTest, SlowAndPacedReadersGetTheirPiecesAndLoseNothing)
             ASSERT_TRUE(piece.value) << piece.errorText();
             if (!*piece.value)
                 break;
+            EXPECT_FALSE(transfer.bodyEnded() && received.size() + (*piece.value)->size() < body.size())
+                << "ended with bytes still to read";
             if (paced)
                 pacedPieces.push_back((*piece.value)->size());
             else
@@ -149,6 +151,7 @@ TEST_F(HttpClientTest, SlowAndPacedReadersGetTheirPiecesAndLoseNothing)
         }
         EXPECT_EQ(received.size(), body.size());
         EXPECT_TRUE(received == body);
+        EXPECT_TRUE(transfer.bodyEnded());
         if (c.paced == 0) {
             // Held back at the limit: at most one more network read lands on top of it.
             EXPECT_GE(largestUnpaced, c.piece);

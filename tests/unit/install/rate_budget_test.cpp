@@ -24,13 +24,16 @@ constexpr std::int64_t kMiB = 1'048'576;
 
 // Connections that each take pieces of pieceBytes as fast as the budget lets them
 // (as DownloadConnections does: in slices), counting the bytes let through per
-// second of the manual clock.
+// second of the manual clock. With wholeSlices every turn reserves a whole slice, and
+// the last one of a piece uses what is left and settles the rest (a body that ends
+// within its turn).
 class Connections {
 public:
-    Connections(ManualClock& manual, RateBudget& budget, int count, std::size_t pieceBytes) : m_manual(manual)
+    Connections(ManualClock& manual, RateBudget& budget, int count, std::size_t pieceBytes, bool wholeSlices = false)
+        : m_manual(manual)
     {
         for (int i = 0; i < count; ++i)
-            m_tasks.push_back(run(budget, pieceBytes));
+            m_tasks.push_back(run(budget, pieceBytes, wholeSlices));
     }
     // Stopped, every connection ends: its wait for the budget at the next turn, its
     // wait for the network a millisecond later.
@@ -50,14 +53,16 @@ public:
     AbortSignal& stop() { return m_stop; }
 
 private:
-    QCoro::Task<> run(RateBudget& budget, std::size_t pieceBytes)
+    QCoro::Task<> run(RateBudget& budget, std::size_t pieceBytes, bool wholeSlices)
     {
         while (!m_stop.aborted()) {
             for (std::size_t left = pieceBytes; left > 0 && !m_stop.aborted();) {
                 const std::size_t slice = std::min(left, budget.sliceBytes());
-                auto taking = budget.take(slice, m_stop);
-                if ((co_await taking).waited)
+                auto taking = budget.take(wholeSlices ? budget.sliceBytes() : slice, m_stop);
+                const RateBudget::Turn turn = co_await taking;
+                if (turn.waited)
                     ++m_held;
+                budget.settle(turn, slice);
                 left -= slice;
                 const auto elapsed = std::chrono::duration_cast<Millis>(clock().monotonicNow() - m_start).count();
                 m_perSecond[elapsed / 1000] += static_cast<std::int64_t>(slice);
@@ -93,10 +98,13 @@ TEST(RateBudget, TwelveConnectionsTogetherKeepToTheLimitEverySecond)
         const char* name;
         std::int64_t limit;
         std::size_t piece;
+        bool wholeSlices = false;
     } cases[] = {
         {"5 MB/s, pieces of 1 MiB", 5 * kMiB, 1 << 20},
         {"50 MB/s, pieces of 256 KiB", 50 * kMiB, 256 << 10},
         {"0.1 MB/s, pieces of 64 KiB", kMiB / 10, 64 << 10},
+        // Twelve bodies ending within the same turns, each giving back half a slice.
+        {"50 MB/s, bodies of 12.5 MiB in whole slices", 50 * kMiB, (25 << 20) / 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +112,7 @@ TEST(RateBudget, TwelveConnectionsTogetherKeepToTheLimitEverySecond)
         ScopedClock scoped(manual);
         auto limit = limitOf(c.limit);
         RateBudget budget(limit);
-        Connections connections(manual, budget, 12, c.piece);
+        Connections connections(manual, budget, 12, c.piece, c.wholeSlices);
         advanceBy(manual, 30s);
 
         std::int64_t total = 0;
@@ -208,20 +216,24 @@ TEST(RateBudget, WaitingPiecesShareOneTimerAndEachPassesWhenItsReservationBegins
 
 // The last piece of a body is often smaller than the turn it reserved, and the
 // network's last read can take a piece past it: the difference moves the next piece,
-// unless a new rate has made the schedule again.
+// one taken later or one already waiting, unless a new rate has made the schedule again.
 TEST(RateBudget, APieceThatMovedMoreOrLessThanItsTurnMovesTheNextPiece)
 {
     const struct {
         const char* name;
         std::size_t used;
         bool newRateBetween;
+        bool nextWaitsAlready;
         std::int64_t nextPassesAtMs;
     } cases[] = {
-        {"all of it used", 256 << 10, false, 250},
-        {"a quarter used", 64 << 10, false, 63},
-        {"nothing used", 0, false, 0},
-        {"a network read more used", (256 << 10) + (16 << 10), false, 266},
-        {"nothing used, but the rate changed since", 0, true, 125},
+        {"all of it used", 256 << 10, false, false, 250},
+        {"a quarter used", 64 << 10, false, false, 63},
+        {"nothing used", 0, false, false, 0},
+        {"a network read more used", (256 << 10) + (16 << 10), false, false, 266},
+        {"nothing used, but the rate changed since", 0, true, false, 125},
+        {"a quarter used, the next waiting already", 64 << 10, false, true, 63},
+        {"nothing used, the next waiting already", 0, false, true, 0},
+        {"a network read more used, the next waiting already", (256 << 10) + (16 << 10), false, true, 266},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,8 +255,13 @@ TEST(RateBudget, APieceThatMovedMoreOrLessThanItsTurnMovesTheNextPiece)
             auto remade = takeAndNote(budget, 256 << 10, stop, start, other); // passes at once, the schedule new
             ASSERT_TRUE(other.has_value());
         }
+        std::optional<QCoro::Task<>> second;
+        if (c.nextWaitsAlready)
+            second.emplace(takeAndNote(budget, 256 << 10, stop, start, secondPassed));
         budget.settle(turn, c.used);
-        auto second = takeAndNote(budget, 256 << 10, stop, start, secondPassed);
+        if (!c.nextWaitsAlready)
+            second.emplace(takeAndNote(budget, 256 << 10, stop, start, secondPassed));
+        manual.advance(0ms);
         advanceBy(manual, 1s);
         ASSERT_TRUE(secondPassed.has_value());
         EXPECT_EQ(*secondPassed, c.nextPassesAtMs);
