@@ -147,8 +147,9 @@ void RateBudget::settle(const Turn& turn, std::size_t usedBytes)
     for (Wait* wait : m_waiting)
         wait->reserveAgain(wait->begins() + signedShift);
     m_nextFree += signedShift;
-    // The timer was set for the first waiting piece's old turn.
-    if (!more && !m_waiting.empty()) {
+    // The timer was set for the first waiting piece's old turn: one set too early would
+    // wake the thread for nothing.
+    if (!m_waiting.empty()) {
         const MonoTime now = clock().monotonicNow();
         if (m_waiting.front()->due(now))
             wakeSoon();
