@@ -11,8 +11,9 @@
 # start, twelve TLS set-ups, the plan, the flushes at the pause), which a 30-s run at
 # 5 MB/s shares with a tenth of the bytes of the whole tree: so the CPU per GB of each
 # limit is also compared with an unlimited download of a tree of 24 files holding what
-# the limited run moves, the cost of the limit itself. BENCH_SCALE (default 1) scales
-# the files' sizes.
+# the limited run moves, the cost of the limit itself; and with an unlimited download
+# of the tree that the server sends at the limit, the same bytes arriving at the same
+# pace. BENCH_SCALE (default 1) scales the files' sizes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/measure.bash
@@ -51,11 +52,13 @@ for mbs in 5 50; do same_bytes_tree "$mbs"; done
 bench_certificates "$data"
 
 port=$((20000 + ($$ + 13) % 20000))
-start_site "$data" "$port"
+# The same tree sent by the server at each limit, shared by the 12 requests at a time.
+SITE_PACED="paced-5=$((5 * 1048576 / 12)) paced-50=$((50 * 1048576 / 12))" start_site "$data" "$port"
 trap 'kill "$SITE_PID" 2>/dev/null || true' EXIT
-# site_of VERSION: the download base and manifest of that build of the bench game.
+# site_of VERSION [LOCATION]: the download base (below /downloads/, or LOCATION) and
+# manifest of that build of the bench game.
 site_of() {
-  base="https://127.0.0.1:$port/downloads/bench/$1/files"
+  base="https://127.0.0.1:$port/${2:-downloads}/bench/$1/files"
   manifest="$data/root/bench/$1/manifest.json"
 }
 site_of limit
@@ -81,6 +84,9 @@ field() { awk -v name="$1" '{ for (i = 1; i < NF; i++) if ($i == name) print $(i
 # per_gb: the last run's CPU seconds per GB, four decimals (the ratios are read from these).
 per_gb() { awk -v cpu="$R_CPU" -v bytes="$R_BYTES" 'BEGIN { printf "%.4f", cpu * 1e9 / bytes }'; }
 
+# spread: "lowest-highest" of the numbers on standard input, one per line.
+spread() { sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.2f-%.2f", low, high }'; }
+
 # median: the middle of the numbers on standard input, one per line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -103,25 +109,38 @@ for mbs in 5 50; do
   # rounds where it changed between them. The lowest of each side would not do: a run
   # of 0.3 s scatters further than one of 30 s, so its lowest is lower, and the
   # difference would read as a cost of the limit.
-  cpgs="" same_cpgs="" ratios=""
+  # A third run of each round downloads the same tree without a limit from a location
+  # where the server sends at the limit (nginx's limit_rate, the limit shared by the 12
+  # requests): the same bytes arriving at the same pace, so that what the limit's own
+  # machinery costs (the budget, the paused transfers) is told apart from what slow
+  # arrival costs on any machine (a wake-up per piece, on cold caches).
+  cpgs="" same_cpgs="" paced_cpgs="" ratios="" paced_ratios=""
   for ((r = 0; r < ${BENCH_LIMIT_RUNS:-7}; r++)); do
-    for side in $(if ((r % 2)); then echo same limited; else echo limited same; fi); do
-      if [ "$side" = limited ]; then
+    for side in $(if ((r % 2)); then echo same paced limited; else echo limited paced same; fi); do
+      case $side in
+      limited)
         site_of limit
         run --limit "$mbs" --seconds "$seconds" --no-stall-probe
-        cpg=$(per_gb)
-      else
+        cpg=$(per_gb) ;;
+      same)
         site_of "same-$mbs-$seconds"
         run --no-stall-probe
-        same_cpg=$(per_gb)
-      fi
+        same_cpg=$(per_gb) ;;
+      paced)
+        site_of limit "paced-$mbs"
+        run --seconds "$seconds" --no-stall-probe
+        paced_cpg=$(per_gb) ;;
+      esac
     done
-    cpgs+="$cpg"$'\n' same_cpgs+="$same_cpg"$'\n'
+    cpgs+="$cpg"$'\n' same_cpgs+="$same_cpg"$'\n' paced_cpgs+="$paced_cpg"$'\n'
     ratios+="$(awk -v a="$cpg" -v b="$same_cpg" 'BEGIN { printf "%.4f", a / b }')"$'\n'
+    paced_ratios+="$(awk -v a="$cpg" -v b="$paced_cpg" 'BEGIN { printf "%.4f", a / b }')"$'\n'
   done
   cpg=$(printf %s "$cpgs" | median)
   same_cpg=$(printf %s "$same_cpgs" | median)
+  paced_cpg=$(printf %s "$paced_cpgs" | median)
   ratio=$(printf %s "$ratios" | median)
+  paced_ratio=$(printf %s "$paced_ratios" | median)
   site_of limit
   run --limit "$mbs" --seconds "$seconds" --windows
   mean=$(calc "$R_BYTES / $seconds / 1048576")
@@ -129,8 +148,9 @@ for mbs in 5 50; do
   echo "| limit $mbs MB/s: mean MB/s over $seconds s | $mean | $mbs | $(calc "$mean / $mbs") | within 3 % |"
   echo "| limit $mbs MB/s: highest 1-s window, % of the limit | $highest | | | <= 115 |"
   echo "| limit $mbs MB/s: CPU s/GB vs unlimited, same bytes (medians; ratio: of the rounds') | $(calc "$cpg") | $(calc "$same_cpg") | $(calc "$ratio") | <= 1.10 |"
-  spread=$(printf %s "$ratios" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.2f-%.2f", low, high }')
-  echo "| limit $mbs MB/s: the rounds' ratios, lowest-highest | $spread | | | |"
+  echo "| limit $mbs MB/s: the rounds' ratios, lowest-highest | $(printf %s "$ratios" | spread) | | | |"
+  echo "| limit $mbs MB/s: CPU s/GB vs the same bytes sent at the limit by the server (medians; ratio: of the rounds') | $(calc "$cpg") | $(calc "$paced_cpg") | $(calc "$paced_ratio") | |"
+  echo "| limit $mbs MB/s: the rounds' ratios to the server-paced run, lowest-highest | $(printf %s "$paced_ratios" | spread) | | | |"
   echo "| limit $mbs MB/s: CPU s/GB vs unlimited, whole tree | $(calc "$cpg") | $free_cpg | $(calc "$cpg / $free_cpg") | |"
   echo "| limit $mbs MB/s: longest interface-thread stall, ms | $(calc "$R_GAP") | $(calc "$free_gap") | | unchanged |"
 done

@@ -16,10 +16,16 @@ bench_certificates() {
 # start_site DATA PORT [ACCESS_LOG]: nginx in the foreground in one process (its files in
 # DATA/nginx), serving DATA/root below /downloads/ on 127.0.0.1:PORT with the
 # certificate of bench_certificates; ACCESS_LOG, when given, gets the body bytes of
-# every answer, one per line. Sets SITE_PID; the caller stops it.
+# every answer, one per line. SITE_PACED, when set, holds "NAME=BYTES_PER_SECOND ..."
+# pairs: DATA/root again below /NAME/, every answer sent at most at that rate
+# (nginx's limit_rate, per request). Sets SITE_PID; the caller stops it.
 start_site() {
   local data=$1 port=$2 access="access_log off;"
   [ -n "${3:-}" ] && access="log_format sent '\$body_bytes_sent'; access_log $3 sent;"
+  local paced="" pair
+  for pair in ${SITE_PACED:-}; do
+    paced+="location /${pair%%=*}/ { alias $data/root/; types { } default_type application/octet-stream; limit_rate ${pair#*=}; }"$'\n'
+  done
   mkdir -p "$data/nginx/temp"
   cat >"$data/nginx/nginx.conf" <<CONF
 daemon off; master_process off; pid nginx.pid; lock_file nginx.lock;
@@ -39,6 +45,7 @@ http {
             types { }
             default_type application/octet-stream;
         }
+        $paced
     }
 }
 CONF
