@@ -143,10 +143,7 @@ void RateBudget::settle(const Turn& turn, std::size_t usedBytes)
     // times twice (or leave a gap).
     const bool more = usedBytes > turn.bytes;
     const MonoTime::duration shift = monoDuration(timeFor(more ? usedBytes - turn.bytes : turn.bytes - usedBytes, m_rate));
-    const MonoTime::duration signedShift = more ? shift : -shift;
-    for (Wait* wait : m_waiting)
-        wait->reserveAgain(wait->begins() + signedShift);
-    m_nextFree += signedShift;
+    moveSchedule(more ? shift : -shift);
     // The timer was set for the first waiting piece's old turn: one set too early would
     // wake the thread for nothing.
     if (!m_waiting.empty()) {
@@ -181,10 +178,14 @@ void RateBudget::forgiveLateness(MonoTime now)
     const MonoTime first = m_waiting.front()->begins();
     if (first >= earliest)
         return;
-    const MonoTime::duration late = earliest - first;
+    moveSchedule(earliest - first);
+}
+
+void RateBudget::moveSchedule(MonoTime::duration by)
+{
     for (Wait* wait : m_waiting)
-        wait->reserveAgain(wait->begins() + late);
-    m_nextFree += late;
+        wait->reserveAgain(wait->begins() + by);
+    m_nextFree += by;
 }
 
 void RateBudget::pass()

@@ -103,6 +103,8 @@ private:
     // schedule moves on by that much, and the pieces pass a burst at once, then at
     // the limit again. Also run before a piece reserves, which may come first.
     void forgiveLateness(MonoTime now);
+    // Moves every waiting reservation and the schedule's end by the same time.
+    void moveSchedule(MonoTime::duration by);
     // The one timer: at the first waiting piece's start, at most recheck ahead.
     void arm(MonoTime now);
     void wakeSoon();
