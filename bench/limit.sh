@@ -100,16 +100,17 @@ for mbs in 5 50; do
   limit=$((mbs * 1048576))
   # The CPU as the launcher pays it (progress every 250 ms), then the same run with
   # progress every 10 ms for the rate of each second and the stall.
-  # The limited run and the unlimited run of the same bytes make a round; BENCH_LIMIT_RUNS
-  # rounds (default 7), the side that goes first changing every round. The goal reads
-  # the median of the rounds' ratios; each side's median CPU per GB is printed beside it.
+  # The limited run, the unlimited run of the same bytes and the server-paced run (below)
+  # make a round; BENCH_LIMIT_RUNS rounds (default 7), their order reversed every other
+  # round. The goal reads the median of the rounds' ratios of the first two; each run's
+  # median CPU per GB is printed beside it.
   # On a shared virtual machine one run's CPU moves by 15 % with what the host has done
   # to the guest's free memory (the page cache's new pages cost more or less to hand
   # out): the two runs of a round see much the same state, and the median leaves out the
   # rounds where it changed between them. The lowest of each side would not do: a run
   # of 0.3 s scatters further than one of 30 s, so its lowest is lower, and the
   # difference would read as a cost of the limit.
-  # A third run of each round downloads the same tree without a limit from a location
+  # The third run of each round downloads the same tree without a limit from a location
   # where the server sends at the limit (nginx's limit_rate, the limit shared by the 12
   # requests): the same bytes arriving at the same pace, so that what the limit's own
   # machinery costs (the budget, the paused transfers) is told apart from what slow
